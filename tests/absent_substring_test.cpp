@@ -1,0 +1,86 @@
+// Problem G: g_absent.
+#include "harness.hpp"
+
+namespace {
+
+struct Case {
+    const char* name;
+    std::string input;
+    std::string out;
+};
+
+// Every ordered pair of letters as adjacent characters: a de Bruijn sequence over a..z.
+std::string all_pairs() {
+    std::string text;
+    for (char c1 = 'a'; c1 <= 'z'; ++c1)
+        for (char c2 = 'a'; c2 <= 'z'; ++c2) text += std::string{c1, c2};
+    return text;   // pairs at even positions cover all 676
+}
+
+const Case kCases[] = {
+    {"the empty text lacks every letter", "0\n", "a\n"},
+    {"an empty file", "", "a\n"},
+    {"the first letter that the text lacks", "1\na\n", "b\n"},
+    {"'a' is tested first", "25\nbcdefghijklmnopqrstuvwxyz\n", "a\n"},
+    {"every letter, no letter twice in a row", "26\nabcdefghijklmnopqrstuvwxyz\n", "aa\n"},
+    {"aa and ab occur", "27\naabcdefghijklmnopqrstuvwxyz\n", "ac\n"},
+    {"pairs count only in their order", "26\nzyxwvutsrqponmlkjihgfedcba\n", "aa\n"},
+    {"upper-case letters never match", "3\nABC\n", "a\n"},
+    {"only the first word is the text", "3\nabc defghijklmnopqrstuvwxyz\n", "d\n"},
+    {"the count is not used", "999\nb\n", "a\n"},
+    {"a text where the count should be: the stream fails, the text stays empty",
+     "bcdefghijklmnopqrstuvwxyz\n", "a\n"},
+    {"all 676 pairs occur: no answer", "1352\n" + all_pairs() + "\n", ""},
+};
+
+TEST(AbsentSubstring, Cases) {
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        expect_answer(run_program("g_absent", "g", c.input), c.out);
+    }
+}
+
+// The model: the first of the 702 candidates that is not a substring of the text.
+std::string first_absent(const std::string& text) {
+    for (char c = 'a'; c <= 'z'; ++c)
+        if (text.find(c) == std::string::npos) return std::string{c} + "\n";
+    for (char c1 = 'a'; c1 <= 'z'; ++c1)
+        for (char c2 = 'a'; c2 <= 'z'; ++c2)
+            if (text.find(std::string{c1, c2}) == std::string::npos) return std::string{c1, c2} + "\n";
+    return "";
+}
+
+TEST(AbsentSubstring, LatePairs) {
+    // Cutting the all-pairs text short leaves only pairs late in the order missing.
+    for (std::size_t cut : {1340u, 1300u, 1000u}) {
+        const std::string text = all_pairs().substr(0, cut);
+        SCOPED_TRACE(text);
+        ASSERT_GE(first_absent(text), "y");
+        expect_answer(run_program("g_absent", "g", "0\n" + text + "\n"), first_absent(text));
+    }
+}
+
+TEST(AbsentSubstring, AgreesWithTheModelOnRandomTexts) {
+    Rng rng(20261220);
+    for (int k = 0; k < 300; ++k) {
+        // Few letters make missing pairs likely; many make every letter occur.
+        const int64_t letters = rng.range(2, 26), length = rng.range(0, 400);
+        std::string text;
+        for (int64_t i = 0; i < length; ++i)
+            text += static_cast<char>(rng.chance(95) ? 'a' + rng.range(0, letters - 1) : 'A');
+        if (rng.chance(30)) text = "abcdefghijklmnopqrstuvwxyz" + text;
+        const std::string input = std::to_string(text.size()) + "\n" + text + "\n";
+        SCOPED_TRACE("g.in: " + input);
+        expect_answer(run_program("g_absent", "g", input), first_absent(text));
+    }
+}
+
+TEST(AbsentSubstring, FileProblemsAreRefused) {
+    expect_refused(run_with("g_absent", "g", {}), "g_absent");
+    RunOptions blocked;
+    blocked.input = "1\na\n";
+    blocked.output_is_directory = true;
+    expect_refused(run_with("g_absent", "g", blocked), "g_absent");
+}
+
+}  // namespace

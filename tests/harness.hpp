@@ -1,0 +1,52 @@
+// What every test file uses: run a built program as a judge would (tools/testkit), and the
+// checks that an answer is exactly right or that a program refused its input properly.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "rng.hpp"
+#include "runner.hpp"
+
+inline std::string program_path(const std::string& program) {
+    return std::string(PSET_BIN_DIR) + "/" + program;
+}
+
+// No case may hang: a generous wall-clock bound, far above any program's specified work.
+constexpr double kTestTimeLimit = 120;
+
+// Runs program in a fresh directory holding "<letter>.in" with the given bytes.
+inline RunResult run_program(const std::string& program, const std::string& letter,
+                             const std::string& input, RunOptions options = {}) {
+    options.input = input;
+    if (options.time_limit == 0) options.time_limit = kTestTimeLimit;
+    return run_program_at(program_path(program), letter, options);
+}
+
+// Runs it with no input file at all (or with the options as given).
+inline RunResult run_with(const std::string& program, const std::string& letter,
+                          RunOptions options) {
+    if (options.time_limit == 0) options.time_limit = kTestTimeLimit;
+    return run_program_at(program_path(program), letter, options);
+}
+
+// An answer: exit status 0, nothing on standard error, the output file byte for byte.
+inline void expect_answer(const RunResult& r, const std::string& expected) {
+    EXPECT_EQ(describe_end(r), "exit 0") << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(r.has_output) << "no output file";
+    EXPECT_EQ(r.output, expected);
+}
+
+// A refusal: exit status 1, one line "<program>: <reason>" on standard error, no answer
+// (the output file may exist, but stays empty).
+inline void expect_refused(const RunResult& r, const std::string& program) {
+    EXPECT_EQ(describe_end(r), "exit 1") << r.err;
+    const std::string prefix = program + ": ";
+    EXPECT_EQ(r.err.compare(0, prefix.size(), prefix), 0) << r.err;
+    EXPECT_TRUE(r.err.size() > prefix.size() + 1 && r.err.back() == '\n' &&
+                r.err.find('\n') == r.err.size() - 1)
+        << "not exactly one line: " << r.err;
+    EXPECT_EQ(r.output, "") << "a refusal writes no answer";
+    EXPECT_EQ(r.out, "");
+}

@@ -1,0 +1,37 @@
+// Runs one program the way a judge does: in a fresh directory holding its input file, with
+// no arguments (or the given ones), and collects its exit, its output file byte for byte,
+// what it wrote to standard output and error, and its CPU time and peak memory.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct RunOptions {
+    std::vector<std::string> args;           // command-line arguments after the program name
+    std::optional<std::string> input;        // bytes of "<letter>.in"; none: no input file
+    bool output_is_directory = false;        // make "<letter>.out" a directory beforehand
+    double time_limit = 0;                   // wall-clock seconds; 0: no limit
+};
+
+struct RunResult {
+    bool exited = false;                     // ended by exit (status is valid)
+    int32_t status = -1;                     // exit status
+    int32_t signal = 0;                      // the signal that ended it, if any
+    bool timed_out = false;                  // killed at the time limit
+    bool has_output = false;                 // "<letter>.out" exists as a regular file
+    std::string output;                      // its bytes
+    std::string out;                         // standard output
+    std::string err;                         // standard error
+    double cpu_seconds = 0;                  // user + system time of the process
+    double wall_seconds = 0;
+    int64_t peak_kib = 0;                    // peak resident memory
+    std::string failure;                     // set when the run itself could not be made
+};
+
+// letter names the test file pair ("f" for "f.in" and "f.out"); program is a path.
+RunResult run_program_at(const std::string& program, const std::string& letter,
+                         const RunOptions& options);
+
+// A one-line description of how a run ended, for messages ("exit 1", "signal 11", ...).
+std::string describe_end(const RunResult& r);
