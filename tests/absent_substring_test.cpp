@@ -50,13 +50,15 @@ std::string first_absent(const std::string& text) {
     return "";
 }
 
-TEST(AbsentSubstring, LatePairs) {
-    // Cutting the all-pairs text short leaves only pairs late in the order missing.
-    for (std::size_t cut : {1340u, 1300u, 1000u}) {
-        const std::string text = all_pairs().substr(0, cut);
-        SCOPED_TRACE(text);
-        ASSERT_GE(first_absent(text), "y");
-        expect_answer(run_program("g_absent", "g", "0\n" + text + "\n"), first_absent(text));
+TEST(AbsentSubstring, EveryPairButOne) {
+    // The pairs stand apart, split by 'A', so that no pair forms across two of them.
+    for (const std::string missing : {"zz", "yq", "az"}) {
+        std::string text;
+        for (char c1 = 'a'; c1 <= 'z'; ++c1)
+            for (char c2 = 'a'; c2 <= 'z'; ++c2)
+                if (std::string{c1, c2} != missing) text += std::string{c1, c2, 'A'};
+        SCOPED_TRACE(missing);
+        expect_answer(run_program("g_absent", "g", "0\n" + text + "\n"), missing + "\n");
     }
 }
 
