@@ -1,0 +1,67 @@
+// Problem F's model for the tests: a grid, its text as "f.in", and the closure count by the
+// obvious fixed-point loop (fill the fourth cell of any block with three, until none is left).
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "rng.hpp"
+
+struct Grid {
+    int32_t n = 0, m = 0;
+    std::vector<std::string> rows;          // '#' filled, '.' empty
+
+    // "N M" and then the rows, one per line, as problem F reads it.
+    std::string text() const {
+        std::string s = std::to_string(n) + " " + std::to_string(m) + "\n";
+        for (const std::string& row : rows) s += row + "\n";
+        return s;
+    }
+    int32_t filled() const {
+        int32_t count = 0;
+        for (const std::string& row : rows)
+            for (char c : row) count += c == '#';
+        return count;
+    }
+};
+
+inline Grid make_grid(const std::vector<std::string>& rows) {
+    Grid g;
+    g.n = static_cast<int32_t>(rows.size());
+    g.m = rows.empty() ? 0 : static_cast<int32_t>(rows[0].size());
+    g.rows = rows;
+    return g;
+}
+
+inline Grid random_grid(Rng& rng, int32_t max_side, int32_t percent_filled) {
+    Grid g;
+    g.n = static_cast<int32_t>(rng.range(1, max_side));
+    g.m = static_cast<int32_t>(rng.range(1, max_side));
+    for (int32_t i = 0; i < g.n; ++i) {
+        std::string row;
+        for (int32_t j = 0; j < g.m; ++j) row += rng.chance(percent_filled) ? '#' : '.';
+        g.rows.push_back(row);
+    }
+    return g;
+}
+
+// The grid closed under the rule.
+inline Grid closed(Grid g) {
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (int32_t i = 0; i + 1 < g.n; ++i)
+            for (int32_t j = 0; j + 1 < g.m; ++j) {
+                char* cells[4] = {&g.rows[i][j], &g.rows[i][j + 1], &g.rows[i + 1][j],
+                                  &g.rows[i + 1][j + 1]};
+                int32_t count = 0;
+                for (char* c : cells) count += *c == '#';
+                if (count == 3) {
+                    for (char* c : cells) *c = '#';
+                    changed = true;
+                }
+            }
+    }
+    return g;
+}
+
+inline int32_t closure_count(const Grid& g) { return closed(g).filled(); }
