@@ -135,7 +135,7 @@ TEST(CommandList, TargetLinesOutsideTheSumsReadSoFarAreRefused) {
             SCOPED_TRACE(std::string(program) + " on\n" + input);
             expect_refused(run_program(program, "h", input), program);
         }
-    // Low 32 bits 0.
+    // h_stream names the line by the low 32 bits of the number: 4294967296 names line 0.
     expect_refused(run_program("h_stream", "h", "print 1\njump 4294967296 1\n"), "h_stream");
 }
 
