@@ -125,9 +125,18 @@ TEST(GridClosureSweep, FSweepBReadsTheColumnCountFirst) {
     EXPECT_EQ(r.err, "f_sweep_b: 1001 columns exceed the table of 1000\n");
 }
 
+// A run costs some 3 ms, but some 40 ms under AddressSanitizer (mostly its start-up), so the
+// sanitizer build compares on fewer grids; the table and the full tables above already take
+// every program to the edges of its table there.
+#ifdef __SANITIZE_ADDRESS__
+constexpr int kRandomGrids = 80;
+#else
+constexpr int kRandomGrids = 600;
+#endif
+
 TEST(GridClosureSweep, AgreesWithTheModelsOnRandomGrids) {
     Rng rng(20261220);
-    for (int k = 0; k < 500; ++k) {
+    for (int k = 0; k < kRandomGrids; ++k) {
         const Grid g = random_grid(rng, /*max_side=*/7, /*percent_filled=*/
                                    static_cast<int32_t>(rng.range(15, 85)));
         const int32_t closure = closure_count(g);
