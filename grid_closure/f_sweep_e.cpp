@@ -3,7 +3,7 @@
 // each sweep visits every anchor in row-major order and completes the first completable
 // block it meets; sweeps start again from the top until one completes nothing. Slow by
 // design (a whole sweep per completed block); writes the closure count.
-// A second build of f_sweep_a, alike in every line: its answers are f_sweep_a's.
+// A second build of f_sweep_a, alike in every line but its name: its answers are f_sweep_a's.
 #include <cstdint>
 #include <cstdio>
 #include <iostream>
