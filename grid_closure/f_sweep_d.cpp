@@ -1,0 +1,61 @@
+// f_sweep_d: meant to answer problem F (fill the fourth cell of every 2x2 block with three
+// filled cells until none is left, then count the filled cells) by the repeated sweeps of
+// f_sweep_a over a table of 40 x 40: each sweep completes the first completable block it
+// meets, until a sweep completes nothing.
+// Differs from the other sweep solvers in what a sweep examines: only the tiles, the
+// blocks anchored in an even row and an even column. Tiles share no cell, so exactly the
+// tiles with three filled cells in the input get completed: it writes the input count plus
+// their number, short of the closure count whenever completing them leaves a completable
+// block.
+#include <cstdint>
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+static int32_t N, M;
+static int32_t grid[40][40];            // 1 filled, 0 empty; rows >= N, columns >= M stay 0
+
+// The block count of the block anchored at (i, j); callers keep its four cells in the table.
+static int32_t block_sum(int32_t i, int32_t j) {
+    return grid[i][j] + grid[i + 1][j] + grid[i][j + 1] + grid[i + 1][j + 1];
+}
+
+static int refuse(const std::string& why) {
+    std::fprintf(stderr, "f_sweep_d: %s\n", why.c_str());
+    return 1;
+}
+
+int main() {
+    if (!std::freopen("f.in", "r", stdin)) return refuse("cannot open f.in");
+    if (!std::freopen("f.out", "w", stdout)) return refuse("cannot create f.out");
+    std::cin >> N >> M;
+    if (N > 40) return refuse(std::to_string(N) + " rows exceed the table of 40");
+    if (M > 40) return refuse(std::to_string(M) + " columns exceed the table of 40");
+
+    // One stream of cell characters, cut into rows of M; a missing character leaves its
+    // cell empty.
+    char cell = 0;
+    for (int32_t i = 0; i < N; ++i)
+        for (int32_t j = 0; j < M; ++j)
+            if (std::cin >> cell && cell == '#') grid[i][j] = 1;
+
+    if (N >= 1) {
+        bool completed;
+        do {
+            completed = false;
+            // The whole sweep runs, also after its one completion; only even anchors.
+            for (int32_t i = 0; i + 1 < N; i += 2)
+                for (int32_t j = 0; j + 1 < M; j += 2)
+                    if (block_sum(i, j) == 3 && !completed) {
+                        grid[i][j] = grid[i + 1][j] = grid[i][j + 1] = grid[i + 1][j + 1] = 1;
+                        completed = true;
+                    }
+        } while (completed);
+    }
+
+    int32_t sum = 0;
+    for (int32_t i = 0; i < N; ++i)
+        for (int32_t j = 0; j < M; ++j) sum += grid[i][j];
+    std::cout << sum << std::endl;
+    return 0;
+}

@@ -1,0 +1,58 @@
+// f_sweep_e: answers problem F (fill the fourth cell of every 2x2 block with three filled
+// cells until none is left, then count the filled cells) by brute force over a fixed table:
+// each sweep visits every anchor in row-major order and completes the first completable
+// block it meets; sweeps start again from the top until one completes nothing. Slow by
+// design (a whole sweep per completed block); writes the closure count.
+// A second build of f_sweep_a, alike in every line but its name: its answers are f_sweep_a's.
+#include <cstdint>
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+static int32_t N, M;
+static int32_t grid[1000][1000];        // 1 filled, 0 empty; rows >= N, columns >= M stay 0
+
+// The block count of the block anchored at (i, j); callers keep its four cells in the table.
+static int32_t block_sum(int32_t i, int32_t j) {
+    return grid[i][j] + grid[i + 1][j] + grid[i][j + 1] + grid[i + 1][j + 1];
+}
+
+static int refuse(const std::string& why) {
+    std::fprintf(stderr, "f_sweep_e: %s\n", why.c_str());
+    return 1;
+}
+
+int main() {
+    if (!std::freopen("f.in", "r", stdin)) return refuse("cannot open f.in");
+    if (!std::freopen("f.out", "w", stdout)) return refuse("cannot create f.out");
+    std::cin >> N >> M;
+    if (N > 1000) return refuse(std::to_string(N) + " rows exceed the table of 1000");
+    if (M > 1000) return refuse(std::to_string(M) + " columns exceed the table of 1000");
+
+    // One stream of cell characters, cut into rows of M; a missing character leaves its
+    // cell empty.
+    char cell = 0;
+    for (int32_t i = 0; i < N; ++i)
+        for (int32_t j = 0; j < M; ++j)
+            if (std::cin >> cell && cell == '#') grid[i][j] = 1;
+
+    if (N >= 2) {
+        bool completed;
+        do {
+            completed = false;
+            // The whole sweep runs, also after its one completion.
+            for (int32_t i = 0; i + 1 < N; ++i)
+                for (int32_t j = 0; j + 1 < M; ++j)
+                    if (block_sum(i, j) == 3 && !completed) {
+                        grid[i][j] = grid[i + 1][j] = grid[i][j + 1] = grid[i + 1][j + 1] = 1;
+                        completed = true;
+                    }
+        } while (completed);
+    }
+
+    int32_t sum = 0;
+    for (int32_t i = 0; i < N; ++i)
+        for (int32_t j = 0; j < M; ++j) sum += grid[i][j];
+    std::cout << sum << std::endl;
+    return 0;
+}
