@@ -108,12 +108,14 @@ std::string corner_grid(int32_t n, int32_t m) {
     return text;
 }
 
+// The largest side that each program's table takes.
+const std::pair<std::string, int32_t> kLargestSide[] = {
+    {"f_stack_a", 1000}, {"f_stack_b", 1000}, {"f_shuffle", 1099}, {"f_rays", 1099},
+    {"f_rays_diag", 1099}, {"f_list", 1099}, {"f_queue", 999}};
+
 TEST(GridClosure, LargestGrids) {
     // f_stack_b completes only its seed, the block at the top left.
-    const std::pair<std::string, int32_t> largest[] = {
-        {"f_stack_a", 1000}, {"f_stack_b", 1000}, {"f_shuffle", 1099}, {"f_rays", 1099},
-        {"f_rays_diag", 1099}, {"f_list", 1099}, {"f_queue", 999}};
-    for (const auto& [program, side] : largest) {
+    for (const auto& [program, side] : kLargestSide) {
         SCOPED_TRACE(program);
         expect_answer(run_program(program, "f", corner_grid(side, side)),
                       answer(program, program == "f_stack_b" ? 7 : 8));
@@ -121,10 +123,7 @@ TEST(GridClosure, LargestGrids) {
 }
 
 TEST(GridClosure, DimensionsAboveTheTableAreRefused) {
-    const std::pair<std::string, int32_t> limits[] = {
-        {"f_stack_a", 1000}, {"f_stack_b", 1000}, {"f_shuffle", 1099}, {"f_rays", 1099},
-        {"f_rays_diag", 1099}, {"f_list", 1099}, {"f_queue", 999}};
-    for (const auto& [program, limit] : limits) {
+    for (const auto& [program, limit] : kLargestSide) {
         SCOPED_TRACE(program);
         const std::string over = std::to_string(limit + 1);
         expect_refused(run_program(program, "f", over + " 2\n"), program);
