@@ -1,0 +1,72 @@
+// f_list: answers problem F (fill the fourth cell of every 2x2 block with three filled
+// cells until none is left, then count the filled cells) by passes over a list that holds
+// every cell as a candidate anchor, in row-major order. One test serves complete and
+// completable blocks alike: an entry whose block has more than two filled cells has its
+// block filled and is removed. Passes repeat until one removes nothing. Writes the closure
+// count. The plain form of f_rays: no ray extension.
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <utility>
+
+static int32_t N, M;
+static char row_buffer[1100];           // one row word and its terminating zero
+static uint8_t grid[1100][1100];        // 1 filled, 0 empty; row N and column M stay 0
+static int32_t list_rows[1210000], list_cols[1210000];   // entry t: the anchor of a cell
+
+static int refuse(const std::string& why) {
+    std::fprintf(stderr, "f_list: %s\n", why.c_str());
+    return 1;
+}
+
+// No range check: an entry of row N - 1 or column M - 1 reads the empty row N or column M.
+static int32_t block_count(int32_t r, int32_t c) {
+    return grid[r][c] + grid[r][c + 1] + grid[r + 1][c] + grid[r + 1][c + 1];
+}
+
+int main() {
+    if (!std::freopen("f.in", "r", stdin)) return refuse("cannot open f.in");
+    if (!std::freopen("f.out", "w", stdout)) return refuse("cannot create f.out");
+    if (std::scanf("%d%d", &N, &M) != 2) {}              // a failed read leaves the zeros
+    if (N > 1099) return refuse(std::to_string(N) + " rows exceed the limit of 1099");
+    if (M > 1099) return refuse(std::to_string(M) + " columns exceed the limit of 1099");
+    if (N <= 0) {
+        std::printf("%d\n", 0);
+        return 0;
+    }
+    int32_t list_length = 0;            // live entries: positions 0 to list_length - 1
+    for (int32_t i = 0; i < N; ++i) {
+        // Bounded to the buffer: a longer word is cut and its rest read as the next row.
+        // When the input has run out, the buffer keeps the previous word.
+        if (std::scanf("%1099s", row_buffer) != 1) {}
+        for (int32_t j = 0; j < M; ++j) {
+            grid[i][j] = row_buffer[j] == '#' ? 1 : 0;
+            list_rows[list_length + j] = i;
+            list_cols[list_length + j] = j;
+        }
+        if (M > 0) list_length += M;
+    }
+
+    while (list_length > 0) {
+        bool changed = false;
+        for (int32_t t = 0; t < list_length;) {
+            const int32_t r = list_rows[t], c = list_cols[t];
+            if (block_count(r, c) > 2) {    // 3 or 4: a complete block is removed as a change
+                grid[r][c] = grid[r][c + 1] = grid[r + 1][c] = grid[r + 1][c + 1] = 1;
+                std::swap(list_rows[t], list_rows[list_length - 1]);
+                std::swap(list_cols[t], list_cols[list_length - 1]);
+                --list_length;
+                changed = true;             // t stays: the entry moved here comes next
+            } else {
+                ++t;
+            }
+        }
+        if (!changed) break;
+    }
+
+    int32_t sum = 0;
+    for (int32_t i = 0; i < N; ++i)
+        for (int32_t j = 0; j < M; ++j) sum += grid[i][j];
+    std::printf("%d\n", sum);
+    return 0;
+}

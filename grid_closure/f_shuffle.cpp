@@ -1,0 +1,111 @@
+// f_shuffle: answers problem F (fill the fourth cell of every 2x2 block with three filled
+// cells until none is left, then count the filled cells) by passes over a list that holds
+// every cell as a candidate anchor, put once into a pseudo-random order. A pass removes the
+// entries of complete blocks, completes completable ones and carries each completion on in
+// straight lines (down, right, up, left); passes repeat until one completes nothing.
+// Writes the closure count; the order changes only the number of passes. Unlike f_rays, it
+// shuffles the list, which is otherwise in row-major order.
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
+static int32_t N, M;
+static char row_buffer[1100];           // one row word and its terminating zero
+static uint8_t grid[1100][1100];        // 1 filled, 0 empty; row N and column M stay 0
+static int32_t list_rows[1210000], list_cols[1210000];   // entry t: the anchor of a cell
+static int32_t list_length;             // live entries: positions 0 to list_length - 1
+static const int32_t row_step[4] = {1, 0, -1, 0};        // down, right, up, left
+static const int32_t col_step[4] = {0, 1, 0, -1};
+
+static int refuse(const std::string& why) {
+    std::fprintf(stderr, "f_shuffle: %s\n", why.c_str());
+    return 1;
+}
+
+// rand as the C standard's sample generator: 0 to 32767, never seeded.
+static uint32_t rand_next = 1;
+static int32_t rand15() {
+    rand_next = rand_next * 1103515245u + 12345u;
+    return static_cast<int32_t>(rand_next / 65536u % 32768u);
+}
+
+// No range check: an entry of row N - 1 or column M - 1 reads the empty row N or column M.
+static int32_t block_count(int32_t r, int32_t c) {
+    return grid[r][c] + grid[r][c + 1] + grid[r + 1][c] + grid[r + 1][c + 1];
+}
+
+static void complete_block(int32_t r, int32_t c) {
+    grid[r][c] = grid[r][c + 1] = grid[r + 1][c] = grid[r + 1][c + 1] = 1;
+}
+
+static void remove_entry(int32_t t) {
+    std::swap(list_rows[t], list_rows[list_length - 1]);
+    std::swap(list_cols[t], list_cols[list_length - 1]);
+    --list_length;
+}
+
+// From a block just completed, complete the run of completable blocks next to it in each
+// direction; their entries stay in the list and are removed when a pass finds them full.
+static void extend_rays(int32_t r, int32_t c) {
+    for (int32_t d = 0; d < 4; ++d) {
+        int32_t rr = r + row_step[d], cc = c + col_step[d];
+        while (rr >= 0 && rr + 1 < N && cc >= 0 && cc + 1 < M && block_count(rr, cc) == 3) {
+            complete_block(rr, cc);
+            rr += row_step[d];
+            cc += col_step[d];
+        }
+    }
+}
+
+int main() {
+    if (!std::freopen("f.in", "r", stdin)) return refuse("cannot open f.in");
+    if (!std::freopen("f.out", "w", stdout)) return refuse("cannot create f.out");
+    if (std::scanf("%d%d", &N, &M) != 2) {}              // a failed read leaves the zeros
+    if (N > 1099) return refuse(std::to_string(N) + " rows exceed the limit of 1099");
+    if (M > 1099) return refuse(std::to_string(M) + " columns exceed the limit of 1099");
+    std::vector<std::pair<int32_t, int32_t>> all_cells;
+    for (int32_t i = 0; i < N; ++i) {
+        // Bounded to the buffer: a longer word is cut and its rest read as the next row.
+        // When the input has run out, the buffer keeps the previous word.
+        if (std::scanf("%1099s", row_buffer) != 1) {}
+        for (int32_t j = 0; j < M; ++j) {
+            grid[i][j] = row_buffer[j] == '#' ? 1 : 0;
+            all_cells.push_back({i, j});
+        }
+    }
+
+    const int32_t K = static_cast<int32_t>(all_cells.size());
+    for (int32_t k = 1; k < K; ++k) std::swap(all_cells[k], all_cells[rand15() % (k + 1)]);
+    for (int32_t t = 0; t < K; ++t) {
+        list_rows[t] = all_cells[t].first;
+        list_cols[t] = all_cells[t].second;
+    }
+    list_length = K;
+
+    while (list_length > 0) {
+        bool changed = false;
+        for (int32_t t = 0; t < list_length;) {
+            const int32_t r = list_rows[t], c = list_cols[t];
+            const int32_t s = block_count(r, c);
+            if (s == 4) {
+                remove_entry(t);            // t stays: the entry moved here comes next
+            } else if (s == 3) {
+                complete_block(r, c);
+                extend_rays(r, c);
+                remove_entry(t);
+                changed = true;
+            } else {
+                ++t;
+            }
+        }
+        if (!changed) break;
+    }
+
+    int32_t sum = 0;
+    for (int32_t i = 0; i < N; ++i)
+        for (int32_t j = 0; j < M; ++j) sum += grid[i][j];
+    std::printf("%d\n", sum);
+    return 0;
+}

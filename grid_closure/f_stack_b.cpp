@@ -1,0 +1,87 @@
+// f_stack_b: answers problem F (fill the fourth cell of every 2x2 block with three filled
+// cells until none is left, then count the filled cells) with a stack of candidate anchors,
+// like f_stack_a, but cuts the stack of the first scan down to one seed before the main loop:
+// the first completable block, or the block at (0, 0) when there is none. Completion then
+// spreads only from that seed to the blocks that share a cell with a processed block, so a
+// completable block far from it stays open; and a seed (0, 0) with one, two or four filled
+// cells gets all of its cells filled. So its answer can fall below the closure count, or
+// rise above it.
+#include <cstdint>
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+static int32_t N, M;
+static int32_t grid[1000][1000];        // 1 filled, 0 empty; rows >= N, columns >= M stay 0
+static std::vector<std::pair<int32_t, int32_t>> candidates;   // (row, column), used as a stack
+
+static int refuse(const std::string& why) {
+    std::fprintf(stderr, "f_stack_b: %s\n", why.c_str());
+    return 1;
+}
+
+static int32_t block_sum(int32_t i, int32_t j) {
+    return grid[i][j] + grid[i + 1][j] + grid[i][j + 1] + grid[i + 1][j + 1];
+}
+
+// i + 1 < N rather than i < N - 1: N may be as low as -2^31.
+static void push_if_completable(int32_t i, int32_t j) {
+    if (i >= 0 && i + 1 < N && j >= 0 && j + 1 < M && block_sum(i, j) == 3)
+        candidates.push_back({i, j});
+}
+
+static void push_blocks_of_cell(int32_t i, int32_t j) {
+    push_if_completable(i - 1, j - 1);
+    push_if_completable(i, j - 1);
+    push_if_completable(i - 1, j);
+    push_if_completable(i, j);
+}
+
+// The blocks around the cell are examined again even when nothing was filled.
+static void fill_cell(int32_t i, int32_t j) {
+    if (i >= 0 && i < N && j >= 0 && j < M && grid[i][j] == 0) grid[i][j] = 1;
+    push_blocks_of_cell(i, j);
+}
+
+static void fill_block(int32_t i, int32_t j) {
+    fill_cell(i, j);
+    fill_cell(i + 1, j);
+    fill_cell(i, j + 1);
+    fill_cell(i + 1, j + 1);
+}
+
+int main() {
+    if (!std::freopen("f.in", "r", stdin)) return refuse("cannot open f.in");
+    if (!std::freopen("f.out", "w", stdout)) return refuse("cannot create f.out");
+    std::cin >> N >> M;
+    if (N > 1000) return refuse(std::to_string(N) + " rows exceed the table of 1000");
+    if (M > 1000) return refuse(std::to_string(M) + " columns exceed the table of 1000");
+    for (int32_t i = 0; i < N; ++i)
+        for (int32_t j = 0; j < M; ++j) {
+            char c = 0;                     // stays 0 once the input has run out
+            std::cin >> c;
+            if (c == '#') grid[i][j] = 1;
+        }
+
+    for (int32_t i = 0; i + 1 < N; ++i)
+        for (int32_t j = 0; j + 1 < M; ++j)
+            if (block_sum(i, j) == 3) candidates.push_back({i, j});
+
+    // The seed reduction, the one step that f_stack_a lacks: keep only the first block found.
+    if (candidates.empty()) candidates.push_back({0, 0});
+    candidates.resize(1);
+
+    while (!candidates.empty()) {
+        const auto [i, j] = candidates.back();
+        candidates.pop_back();
+        if (block_sum(i, j) != 0) fill_block(i, j);   // any count but 0, not only 3
+    }
+
+    int32_t sum = 0;
+    for (int32_t i = 0; i < N; ++i)
+        for (int32_t j = 0; j < M; ++j) sum += grid[i][j];
+    std::cout << sum << std::endl;
+    return 0;
+}
