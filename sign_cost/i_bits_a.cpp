@@ -1,10 +1,11 @@
 // i_bits_a: answers problem I (the least cost of covering a sign string with inverted
 // segments): reads the signs into a packed bit vector (a set bit is a '-'), then one pass
 // over the positions with a running minimum over the earlier split points.
-// Differs from i_bits_b only in the solver routine: its running minimum takes in a split
-// point only after the candidate of the next position, so it never tries a segment of one
-// position; with a negative cost it can miss the cheapest cover (a lone '-' with costs 20
-// and -11 gives 20, not 9). With both costs non-negative it writes the cheapest cover cost.
+// Differs from i_bits_b only in the solver routine: the prefix ending at position i - 1
+// joins its running minimum only after the candidate for position i, so it never tries a
+// segment of one position; with a negative cost it can miss the cheapest cover (a lone '-'
+// with costs 20 and -11 gives 20, not 9). With both costs non-negative it writes the
+// cheapest cover cost.
 #include <cstdint>
 #include <cstdio>
 #include <exception>
@@ -46,7 +47,7 @@ static int64_t solve(int64_t a, int64_t b, const std::vector<bool>& minus_bits) 
         prefix_cost[i] = add(i == 0 ? 0 : prefix_cost[i - 1], minus_bits[i] ? a : 0);
         const int64_t candidate = add(add(add(times(a, plus_count[i]), b), a), best_plus);
         if (candidate < prefix_cost[i]) prefix_cost[i] = candidate;
-        // Split point i - 1 joins only now, after the candidate of position i.
+        // The prefix ending at i - 1 joins only now, after the candidate for position i.
         const int64_t term = i == 0 ? 0 : minus(prefix_cost[i - 1], times(a, plus_count[i - 1]));
         if (term < best_plus) best_plus = term;
     }
