@@ -1,0 +1,77 @@
+// i_bits_a: answers problem I (the least cost of covering a sign string with inverted
+// segments): reads the signs into a packed bit vector (a set bit is a '-'), then one pass
+// over the positions with a running minimum over the earlier split points.
+// Differs from i_bits_b only in the solver routine: the prefix ending at position i - 1
+// joins its running minimum only after the candidate for position i, so it never tries a
+// segment of one position; with a negative cost it can miss the cheapest cover (a lone '-'
+// with costs 20 and -11 gives 20, not 9). With both costs non-negative it writes the
+// cheapest cover cost.
+#include <cstdint>
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <vector>
+
+static int refuse(const std::string& why) {
+    std::fprintf(stderr, "i_bits_a: %s\n", why.c_str());
+    return 1;
+}
+
+// Costs are signed 64-bit and wrap modulo 2^64, as two's-complement sums and products do.
+static int64_t add(int64_t a, int64_t b) {
+    return static_cast<int64_t>(static_cast<uint64_t>(a) + static_cast<uint64_t>(b));
+}
+
+static int64_t minus(int64_t a, int64_t b) {
+    return static_cast<int64_t>(static_cast<uint64_t>(a) - static_cast<uint64_t>(b));
+}
+
+static int64_t times(int64_t a, int64_t b) {
+    return static_cast<int64_t>(static_cast<uint64_t>(a) * static_cast<uint64_t>(b));
+}
+
+// Entry i of the prefix cost ends as the cheapest cost of positions 0 to i with segments of
+// at least two positions.
+static int64_t solve(int64_t a, int64_t b, const std::vector<bool>& minus_bits) {
+    const int32_t n = static_cast<int32_t>(minus_bits.size());
+    if (n == 0) return 0;                   // the empty string costs nothing; there is no entry n - 1
+    std::vector<int32_t> plus_count(n);     // entry i: number of '+' among positions 0 to i
+    int32_t count = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        if (!minus_bits[i]) ++count;
+        plus_count[i] = count;
+    }
+    std::vector<int64_t> prefix_cost(n, 2305843009213693951);   // 2^61 - 1
+    int64_t best_plus = 2305843009213693951;
+    for (int32_t i = 0; i < n; ++i) {
+        prefix_cost[i] = add(i == 0 ? 0 : prefix_cost[i - 1], minus_bits[i] ? a : 0);
+        const int64_t candidate = add(add(add(times(a, plus_count[i]), b), a), best_plus);
+        if (candidate < prefix_cost[i]) prefix_cost[i] = candidate;
+        // The prefix ending at i - 1 joins only now, after the candidate for position i.
+        const int64_t term = i == 0 ? 0 : minus(prefix_cost[i - 1], times(a, plus_count[i - 1]));
+        if (term < best_plus) best_plus = term;
+    }
+    return prefix_cost[n - 1];
+}
+
+int main() {
+    if (!std::freopen("i.in", "r", stdin)) return refuse("cannot open i.in");
+    if (!std::freopen("i.out", "w", stdout)) return refuse("cannot create i.out");
+    int32_t n = 0;
+    std::scanf("%d", &n);
+    if (n < 0) return refuse("a negative number of signs: " + std::to_string(n));
+    try {
+        std::vector<bool> minus_bits(n);    // all clear
+        for (int32_t i = 0; i < n; ++i) {
+            char c = 0;
+            std::scanf(" %c", &c);          // white space before the sign is skipped
+            minus_bits[i] = c == '-';       // every other character counts as '+'
+        }
+        long long a = 0, b = 0;             // the type that %lld stores: 64 bits
+        std::scanf("%lld %lld", &a, &b);
+        std::printf("%lld\n", static_cast<long long>(solve(a, b, minus_bits)));
+    } catch (const std::exception&) {       // std::bad_alloc or std::length_error
+        return refuse(std::to_string(n) + " signs do not fit in memory");
+    }
+    return 0;
+}

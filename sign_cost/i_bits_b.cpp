@@ -1,0 +1,66 @@
+// i_bits_b: answers problem I (the least cost of covering a sign string with inverted
+// segments): reads the signs into a packed bit vector (a set bit is a '-'), then tries,
+// for every position, every segment that ends there.
+// Differs from i_bits_a only in the solver routine: it tries segments of every length,
+// one position included, in O(n^2), so it writes the cheapest cover cost for costs of
+// either sign.
+#include <cstdint>
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <vector>
+
+static int refuse(const std::string& why) {
+    std::fprintf(stderr, "i_bits_b: %s\n", why.c_str());
+    return 1;
+}
+
+// Costs are signed 64-bit and wrap modulo 2^64, as two's-complement sums and products do.
+static int64_t add(int64_t a, int64_t b) {
+    return static_cast<int64_t>(static_cast<uint64_t>(a) + static_cast<uint64_t>(b));
+}
+
+static int64_t times(int64_t a, int64_t b) {
+    return static_cast<int64_t>(static_cast<uint64_t>(a) * static_cast<uint64_t>(b));
+}
+
+// Entry i of the prefix cost ends as the cheapest cost of positions 0 to i.
+static int64_t solve(int64_t a, int64_t b, const std::vector<bool>& minus_bits) {
+    const int32_t n = static_cast<int32_t>(minus_bits.size());
+    if (n == 0) return 0;                   // the empty string costs nothing; there is no entry n - 1
+    std::vector<int64_t> prefix_cost(n, 2305843009213693951);   // 2^61 - 1
+    for (int32_t i = 0; i < n; ++i) {
+        int64_t cur = add(i == 0 ? 0 : prefix_cost[i - 1], times(a, minus_bits[i] ? 1 : 0));
+        prefix_cost[i] = cur;
+        int64_t plus = 0;                   // number of '+' among positions j to i
+        for (int32_t j = i; j >= 0; --j) {  // the segment j to i
+            plus = plus + (minus_bits[j] ? 0 : 1);
+            const int64_t candidate = add(add(add(j == 0 ? 0 : prefix_cost[j - 1], b), a), times(a, plus));
+            if (candidate < cur) cur = candidate;
+            prefix_cost[i] = cur;
+        }
+    }
+    return prefix_cost[n - 1];
+}
+
+int main() {
+    if (!std::freopen("i.in", "r", stdin)) return refuse("cannot open i.in");
+    if (!std::freopen("i.out", "w", stdout)) return refuse("cannot create i.out");
+    int32_t n = 0;
+    std::scanf("%d", &n);
+    if (n < 0) return refuse("a negative number of signs: " + std::to_string(n));
+    try {
+        std::vector<bool> minus_bits(n);    // all clear
+        for (int32_t i = 0; i < n; ++i) {
+            char c = 0;
+            std::scanf(" %c", &c);          // white space before the sign is skipped
+            minus_bits[i] = c == '-';       // every other character counts as '+'
+        }
+        long long a = 0, b = 0;             // the type that %lld stores: 64 bits
+        std::scanf("%lld %lld", &a, &b);
+        std::printf("%lld\n", static_cast<long long>(solve(a, b, minus_bits)));
+    } catch (const std::exception&) {       // std::bad_alloc or std::length_error
+        return refuse(std::to_string(n) + " signs do not fit in memory");
+    }
+    return 0;
+}
