@@ -1,0 +1,153 @@
+// c_search: answers problem C (split the values into groups that sum to exactly 100) by a
+// random search: the sorted values are dealt one to each of n groups, then each move takes
+// one value out of each of two random groups and puts both back at random, until every
+// group sums to 0 or 100; the answer is then the number of groups of 100, total / 100.
+// Its moves are blind to the penalty, so on larger inputs the search can take very long; a
+// search that can no longer finish (too few groups left that hold values) is refused.
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <new>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+struct Group {
+    std::vector<int32_t> list;
+    int32_t sum = 0;
+};
+
+static int32_t penalty;                     // sum of every group's term, in 32-bit arithmetic
+
+static int refuse(const std::string& why) {
+    std::fprintf(stderr, "c_search: %s\n", why.c_str());
+    return 1;
+}
+
+// rand of the C standard's sample: 0 to 32767, never seeded, the same numbers on every run.
+static uint32_t rand_next = 1;
+static int32_t rand15() {
+    rand_next = rand_next * 1103515245u + 12345u;
+    return static_cast<int32_t>(rand_next / 65536 % 32768);
+}
+
+// Sums, products and the penalty are 32-bit and wrap modulo 2^32.
+static int32_t plus(int32_t a, int32_t b) {
+    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
+
+static int32_t minus(int32_t a, int32_t b) {
+    return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
+}
+
+static int32_t times(int32_t a, int32_t b) {
+    return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
+}
+
+// A group's share of the penalty: 0 when its sum is 0 or 100 (and, in 32-bit arithmetic, for
+// a few sums far outside the values' range, such as 2^30).
+static int32_t term(int32_t sum) {
+    const int32_t p = times(sum, minus(sum, 100));
+    return p < 0 ? minus(0, p) : p;         // -2^31 stays -2^31, as in 32-bit arithmetic
+}
+
+static std::string groups_of(int32_t count) {
+    return std::to_string(count) + (count == 1 ? " group" : " groups");
+}
+
+static void put_in(Group& g, int32_t value) {
+    g.sum = plus(g.sum, value);
+    g.list.push_back(value);
+    const std::size_t k = static_cast<std::size_t>(rand15()) % g.list.size();
+    std::swap(g.list[k], g.list.back());
+}
+
+static int32_t take_out(Group& g) {
+    const std::size_t k = static_cast<std::size_t>(rand15()) % g.list.size();
+    std::swap(g.list[k], g.list.back());
+    const int32_t value = g.list.back();
+    g.list.pop_back();
+    g.sum = minus(g.sum, value);
+    return value;
+}
+
+static int search() {
+    int32_t n = 0;
+    std::scanf("%d", &n);
+    if (n < 0) return refuse("a negative count of values: " + std::to_string(n));
+    std::vector<int32_t> values(static_cast<std::size_t>(n), 0);
+    for (int32_t& value : values)
+        if (std::scanf("%d", &value) != 1) break;   // every later read fails too: the rest stay 0
+
+    // A finished search has total / 100 groups of 100 and the rest of 0.
+    int32_t total = 0;
+    for (int32_t value : values) total = plus(total, value);
+    if (total < 0 || total % 100 != 0)
+        return refuse("the total " + std::to_string(total) +
+                      " is not a non-negative multiple of 100: no split can be found");
+    const int32_t needed = total / 100;
+    std::vector<Group> groups(static_cast<std::size_t>(n));
+
+    std::sort(values.begin(), values.end());
+    for (int32_t i = 0; i < n; ++i)    // group i mod n is group i: one value in each
+        put_in(groups[static_cast<std::size_t>(i % n)], values[static_cast<std::size_t>(i)]);
+    if (n > 0)
+        for (const Group& g : groups) penalty = plus(penalty, term(g.sum));
+
+    // The count of groups that hold values never grows, so the search is refused as soon as
+    // it can no longer finish. rand15() % n never reaches a group from index 32768 on: such a
+    // group keeps its one value, and only the groups below it can take part in a move.
+    int32_t filled = n;                     // groups that hold values
+    const int32_t frozen = n > 32768 ? n - 32768 : 0;
+    while (penalty != 0) {
+        if (filled < needed)
+            return refuse("the values lie in " + groups_of(filled) +
+                          ", fewer than the " + groups_of(needed) + " of 100 of a split");
+        if (filled - frozen < 2)
+            return refuse("fewer than two groups that a move can draw hold values, and the "
+                          "penalty is " + std::to_string(penalty));
+        // A try depends on the generator's state alone; back at the state of the first try,
+        // the draws repeat and no pair will ever come.
+        const uint32_t first_state = rand_next;
+        int32_t d = 0, c = 0;
+        for (;;) {
+            d = rand15() % n;
+            c = rand15() % n;
+            if (d != c && !groups[static_cast<std::size_t>(d)].list.empty() &&
+                !groups[static_cast<std::size_t>(c)].list.empty())
+                break;
+            if (rand_next == first_state)
+                return refuse("the generator never draws a pair of groups that hold values");
+        }
+        Group& gd = groups[static_cast<std::size_t>(d)];
+        Group& gc = groups[static_cast<std::size_t>(c)];
+        penalty = minus(minus(penalty, term(gd.sum)), term(gc.sum));
+        const int32_t x = take_out(gd);
+        const int32_t y = take_out(gc);
+        Group& to_y = (rand15() & 1) ? gd : gc;     // odd: into group d
+        put_in(to_y, y);
+        Group& to_x = (rand15() & 1) ? gd : gc;
+        put_in(to_x, x);
+        penalty = plus(plus(penalty, term(gd.sum)), term(gc.sum));
+        if (gd.list.empty()) --filled;
+        if (gc.list.empty()) --filled;
+    }
+
+    int32_t answer = 0;
+    for (const Group& g : groups) answer = plus(answer, g.sum / 100);
+    std::printf("%d\n", answer);
+    return 0;
+}
+
+int main() {
+    if (!std::freopen("c.in", "r", stdin)) return refuse("cannot open c.in");
+    if (!std::freopen("c.out", "w", stdout)) return refuse("cannot create c.out");
+    try {
+        return search();
+    } catch (const std::bad_alloc&) {
+        return refuse("the values and their groups do not fit in memory");
+    } catch (const std::length_error&) {
+        return refuse("the values and their groups do not fit in memory");
+    }
+}
