@@ -5,12 +5,13 @@
 #include <cstdint>
 #include <cstdio>
 
-// The C standard's sample generator: 0 ... 32767, never seeded.
+// rand as the classic 32-bit runtimes have it: a linear congruential generator that
+// starts from 1 and returns bits 16 to 30 of its state, 0 to 32767, never seeded.
 static uint32_t rand_state = 1;
 
 static int32_t rand15() {
-    rand_state = rand_state * 1103515245u + 12345u;
-    return static_cast<int32_t>(rand_state / 65536u % 32768u);
+    rand_state = rand_state * 214013u + 2531011u;
+    return static_cast<int32_t>((rand_state >> 16) & 0x7FFFu);
 }
 
 int main(int argc, char** argv) {

@@ -24,11 +24,12 @@ static int refuse(const std::string& why) {
     return 1;
 }
 
-// rand as the C standard's sample generator: 0 to 32767, never seeded.
+// rand as the classic 32-bit runtimes have it: a linear congruential generator that
+// starts from 1 and returns bits 16 to 30 of its state, 0 to 32767, never seeded.
 static uint32_t rand_next = 1;
 static int32_t rand15() {
-    rand_next = rand_next * 1103515245u + 12345u;
-    return static_cast<int32_t>(rand_next / 65536u % 32768u);
+    rand_next = rand_next * 214013u + 2531011u;
+    return static_cast<int32_t>((rand_next >> 16) & 0x7FFFu);
 }
 
 // No range check: an entry of row N - 1 or column M - 1 reads the empty row N or column M.

@@ -25,11 +25,12 @@ static int refuse(const std::string& why) {
     return 1;
 }
 
-// rand of the C standard's sample: 0 to 32767, never seeded, the same numbers on every run.
+// rand as the classic 32-bit runtimes have it: a linear congruential generator that
+// starts from 1 and returns bits 16 to 30 of its state, 0 to 32767, never seeded.
 static uint32_t rand_next = 1;
 static int32_t rand15() {
-    rand_next = rand_next * 1103515245u + 12345u;
-    return static_cast<int32_t>(rand_next / 65536 % 32768);
+    rand_next = rand_next * 214013u + 2531011u;
+    return static_cast<int32_t>((rand_next >> 16) & 0x7FFFu);
 }
 
 // Sums, products and the penalty are 32-bit and wrap modulo 2^32.

@@ -60,10 +60,10 @@ const Case kCases[] = {
      {{"c_sum", "2"}, {"c_rounds", "2"}, {"c_search", "2\n"}}},
     {"a value put into an empty list still draws its place", "3\n100 74 26\n",
      {{"c_sum", "2"}, {"c_rounds", "2"}, {"c_search", "2\n"}}},
+    {"two groups 30 + 70 and 50 + 50", "4\n30 70 50 50\n",
+     {{"c_sum", "2"}, {"c_rounds", "2"}, {"c_search", "2\n"}}},
     // True splits where this generator's numbers lead the search to a dead end: the values
     // come to lie in fewer groups than the split has.
-    {"two groups 30 + 70 and 50 + 50", "4\n30 70 50 50\n",
-     {{"c_sum", "2"}, {"c_rounds", "2"}, {"c_search", kRefused}}},
     {"the passes of c_rounds take 50 50, then 20 80, then 70 30", "6\n50 50 30 70 20 80\n",
      {{"c_sum", "3"}, {"c_rounds", "3"}, {"c_search", kRefused}}},
     {"the greedy miss: c_rounds takes 39 49 12 first", "9\n34 12 49 59 21 39 51 6 29\n",
@@ -182,7 +182,7 @@ TEST(HundredGroups, SearchRefusesAsSoonAsNoSplitIsLeft) {
         {"2\n-50 -150\n", "the total -200 is not a non-negative multiple of 100"},
         {"2\n0 300\n", "the values lie in 2 groups, fewer than the 3 groups of 100"},
         {"3\n60 60 80\n", "the values lie in 1 group, fewer than the 2 groups of 100"},
-        {"4\n30 70 50 50\n", "the values lie in 1 group, fewer than the 2 groups of 100"},
+        {"6\n50 50 30 70 20 80\n", "the values lie in 2 groups, fewer than the 3 groups of 100"},
     };
     for (const auto& refusal : kRefusals) {
         SCOPED_TRACE("c.in: " + refusal.input);
