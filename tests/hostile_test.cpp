@@ -10,28 +10,29 @@
 //   sound()        either of the two above; only where the rules leave the choice open
 // Never a signal, a sanitizer report (exit 86 or 87 in the sanitizer build) or a hang: every
 // run has a time bound. A program that is not built yet is skipped.
-#include "harness.hpp"
-
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "harness.hpp"
+
 namespace {
 
 // Time bounds: every case but a few is instant; the slow ones are the programs' own work.
-constexpr double kQuick = 30;   // generous: sanitizers and a machine busy with ctest -j
-constexpr double kLong = 90;    // a duel of 2^31 rounds, 676 scans of a million characters
-constexpr double kHuge = 180;   // c_sum's 10^9 reads, most of them failing at the end of file
+constexpr double kQuick = 30;  // generous: sanitizers and a machine busy with ctest -j
+constexpr double kLong = 90;   // a duel of 2^31 rounds, 676 scans of a million characters
+constexpr double kHuge = 180;  // c_sum's 10^9 reads, most of them failing at the end of file
 
 enum class Kind { answer, refused, any_answer, sound };
 
 struct Expect {
     Kind kind;
-    std::string bytes;          // the answer, for Kind::answer
+    std::string bytes;  // the answer, for Kind::answer
     double seconds;
 };
 
@@ -44,11 +45,21 @@ Expect sound(double seconds = kQuick) { return {Kind::sound, "", seconds}; }
 
 using Expectations = std::vector<std::pair<std::string, Expect>>;
 
+// The bytes of "<letter>.in", made only when a test runs the case: the large inputs take
+// a while under the sanitizers, and each program's test needs only its own.
+struct Input {
+    std::function<std::string()> make;  // empty: no input file at all
+    Input() = default;
+    Input(std::string text) : make([text = std::move(text)] { return text; }) {}
+    Input(const char* text) : Input(std::string(text)) {}
+    Input(std::function<std::string()> maker) : make(std::move(maker)) {}
+};
+
 struct Case {
-    std::string name;                   // a C identifier: it becomes part of the test name
-    std::optional<std::string> input;   // "<letter>.in"; none: no input file at all
+    std::string name;
+    Input input;
+    Expectations expect;  // program -> what it must do
     bool output_is_directory = false;
-    Expectations expect;                // program -> what it must do
 };
 
 using Programs = std::vector<std::string>;
@@ -62,7 +73,7 @@ const Programs kI = {"i_dp", "i_split_a", "i_split_b", "i_bits_a", "i_bits_b"};
 // 32-bit range and fails (the same on every word size); scanf's "%d" leaves it to the C
 // library, which truncates on 64-bit and saturates on 32-bit, so exact answers would depend
 // on the word size there.
-const Programs kFStream = {"f_stack_a", "f_stack_b",     "f_sweep_a", "f_sweep_b", "f_sweep_e",
+const Programs kFStream = {"f_stack_a",     "f_stack_b", "f_sweep_a", "f_sweep_b", "f_sweep_e",
                            "f_sweep_small", "f_sweep_c", "f_sweep_d", "f_queue"};
 const Programs kFScanf = {"f_shuffle", "f_rays", "f_rays_diag", "f_list"};
 
@@ -76,8 +87,8 @@ const Programs kSolvers = join({kA, kC, kD, kF, kG, kH, kI});
 
 // The answer text with the program's own line end: these write none, all others one '\n'.
 std::string ends(const std::string& program, const std::string& text) {
-    static const std::set<std::string> bare = {"a_duel_b", "c_sum", "c_rounds", "f_queue",
-                                               "h_prefix", "i_dp"};
+    static const std::set<std::string> bare = {"a_duel_b", "c_sum",    "c_rounds",
+                                               "f_queue",  "h_prefix", "i_dp"};
     return bare.count(program) ? text : text + "\n";
 }
 
@@ -164,7 +175,7 @@ std::string bytes(const char (&text)[N]) {
     return std::string(text, N - 1);
 }
 
-const std::string kMillionDigits = std::string(1000000, '9') + "\n";
+std::string million_digits() { return std::string(1000000, '9') + "\n"; }
 // NUL bytes, control bytes and bytes above 127, with a blank and a line break among them.
 const std::string kBinary = bytes("\0\x01\x02\x7f\x80\xfe\xff\0 \0\x1b\n\xff\0");
 
@@ -172,240 +183,286 @@ std::vector<Case> build_corpus() {
     std::vector<Case> c;
 
     // --- Shared by every solver --------------------------------------------------------
-    c.push_back({"no_input_file", std::nullopt, false, each(kSolvers, refused())});
+    c.push_back({"no_input_file", Input(), each(kSolvers, refused())});
     for (const Programs* group : {&kA, &kC, &kD, &kF, &kG, &kH, &kI})
-        c.push_back({"output_is_a_directory", valid_input((*group)[0][0]), true,
-                     each(*group, refused())});
-    c.push_back({"empty_file", "", false, nothing_read()});
-    c.push_back({"white_space_only", " \t\r\n\v\f \n\n", false, nothing_read()});
+        c.push_back(
+            {"output_is_a_directory", valid_input((*group)[0][0]), each(*group, refused()), true});
+    c.push_back({"empty_file", "", nothing_read()});
+    c.push_back({"white_space_only", " \t\r\n\v\f \n\n", nothing_read()});
     // Every reader stops at the first byte; problem H takes the first word for a jump whose
     // numbers are missing, so its target line is 0.
-    c.push_back({"binary_bytes", kBinary, false,
+    c.push_back({"binary_bytes", kBinary,
                  but(but(nothing_read(), "h_prefix", refused()), "h_stream", refused())});
     // One number of a million digits: a stream extraction saturates it to 2147483647 and
     // fails, so dimensions and counts read that way are past every table. (c_sum would read
-    // 2^31 times: the same as its case "n_at_the_32_bit_limit" below, where it is left out
+    // 2^31 times: the same as its row "n_at_the_32_bit_maximum" below, where it is left out
     // for time too.)
-    c.push_back({"a_number_of_a_million_digits", kMillionDigits, false,
+    c.push_back({"a_number_of_a_million_digits", Input(million_digits),
                  each_number(kA, "DRAW") + each_number(kD, "0.0") + each_number(kG, "a") +
                      each(kFStream, refused()) + each(kFScanf, sound()) +
-                     Expectations{{"i_dp", refused()}, {"i_split_a", refused()},
-                                  {"i_split_b", refused()}, {"i_bits_a", sound(kLong)},
-                                  {"i_bits_b", sound(kLong)}, {"c_rounds", refused()},
+                     Expectations{{"i_dp", refused()},
+                                  {"i_split_a", refused()},
+                                  {"i_split_b", refused()},
+                                  {"i_bits_a", sound(kLong)},
+                                  {"i_bits_b", sound(kLong)},
+                                  {"c_rounds", refused()},
                                   {"c_search", sound(kLong)}} +
                      each(kH, refused())});
     // The file ends after its first number; the rest reads as 0 (problem H: a print command
     // without its number).
-    c.push_back({"cut_off_after_the_first_number", "5\n", false, each_number(kA, "DRAW")});
-    c.push_back({"cut_off_after_the_first_number", "3\n", false, each_number(kC, "0")});
-    c.push_back({"cut_off_after_the_first_number", "5\n", false, each_number(kD, "0.0")});
-    c.push_back({"cut_off_after_the_first_number", "3\n", false, each_number(kF, "0")});
-    c.push_back({"cut_off_after_the_first_number", "5\n", false, each_number(kG, "a")});
-    c.push_back({"cut_off_after_the_first_word", "print\n", false, each_number(kH, "0")});
-    c.push_back({"cut_off_after_the_first_number", "3\n", false,
-                 but(each_number(kI, "0"), "i_dp", refused())});   // its word is shorter than n
+    c.push_back({"cut_off_after_the_first_number", "5\n", each_number(kA, "DRAW")});
+    c.push_back({"cut_off_after_the_first_number", "3\n", each_number(kC, "0")});
+    c.push_back({"cut_off_after_the_first_number", "5\n", each_number(kD, "0.0")});
+    c.push_back({"cut_off_after_the_first_number", "3\n", each_number(kF, "0")});
+    c.push_back({"cut_off_after_the_first_number", "5\n", each_number(kG, "a")});
+    c.push_back({"cut_off_after_the_first_word", "print\n", each_number(kH, "0")});
+    c.push_back({"cut_off_after_the_first_number", "3\n",
+                 but(each_number(kI, "0"), "i_dp", refused())});  // its word is shorter than n
 
     // --- A: a_duel_a, a_duel_b -----------------------------------------------------------
     c.push_back({"all_four_at_the_32_bit_maximum", "2147483647 2147483647 2147483647 2147483647\n",
-                 false, each_number(kA, "DRAW")});
-    c.push_back({"all_four_at_the_32_bit_minimum",
-                 "-2147483648 -2147483648 -2147483648 -2147483648\n", false, each_number(kA, "DRAW")});
-    // 2147483648 saturates to 2147483647 and fails the stream: the last two stay 0.
-    c.push_back({"health_past_the_32_bit_range", "1 2147483648 1 1\n", false, each_number(kA, "WIN")});
-    c.push_back({"hit_past_the_64_bit_range", "9223372036854775808 1 1 1\n", false,
                  each_number(kA, "DRAW")});
-    c.push_back({"a_duel_of_2_pow_31_rounds", "1 2147483647 1 2147483647\n", false,
+    c.push_back({"all_four_at_the_32_bit_minimum",
+                 "-2147483648 -2147483648 -2147483648 -2147483648\n", each_number(kA, "DRAW")});
+    // 2147483648 saturates to 2147483647 and fails the stream: the last two stay 0.
+    c.push_back({"health_past_the_32_bit_range", "1 2147483648 1 1\n", each_number(kA, "WIN")});
+    c.push_back(
+        {"hit_past_the_64_bit_range", "9223372036854775808 1 1 1\n", each_number(kA, "DRAW")});
+    c.push_back({"a_duel_of_2_pow_31_rounds",
+                 "1 2147483647 1 2147483647\n",
                  {{"a_duel_a", answer("", kLong)}, {"a_duel_b", answer("DRAW", kLong)}}});
-    c.push_back({"a_duel_never_decided", "0 5 0 5\n", false,
-                 {{"a_duel_a", answer("")}, {"a_duel_b", refused()}}});
-    c.push_back({"a_nul_byte_among_the_numbers", bytes("1 1\0 1 1\n"), false,
-                 each_number(kA, "WIN")});
+    c.push_back(
+        {"a_duel_never_decided", "0 5 0 5\n", {{"a_duel_a", answer("")}, {"a_duel_b", refused()}}});
+    c.push_back({"a_nul_byte_among_the_numbers", bytes("1 1\0 1 1\n"), each_number(kA, "WIN")});
 
     // --- D: d_formula ------------------------------------------------------------------------
-    c.push_back({"square_of_the_32_bit_maximum_wraps_to_1", "0 2147483647 0 0 0 0\n", false,
+    c.push_back({"square_of_the_32_bit_maximum_wraps_to_1", "0 2147483647 0 0 0 0\n",
                  each_number(kD, "0.5")});
-    c.push_back({"the_32_bit_minimum_everywhere", "0 -2147483648 -2147483648 -1073741824 2147483647 0\n",
-                 false, each_number(kD, "-1073741824.0")});
-    c.push_back({"x2_past_the_32_bit_range", "0 2147483648 5 3 9 0\n", false, each_number(kD, "0.5")});
-    c.push_back({"x1_past_the_64_bit_range", "-9223372036854775809 7 5 3 9 0\n", false,
-                 each_number(kD, "0.0")});
-    c.push_back({"a_nul_byte_among_the_numbers", bytes("0 7\0 5 3 9 0\n"), false,
-                 each_number(kD, "24.5")});
+    c.push_back({"the_32_bit_minimum_everywhere",
+                 "0 -2147483648 -2147483648 -1073741824 2147483647 0\n",
+                 each_number(kD, "-1073741824.0")});
+    c.push_back({"x2_past_the_32_bit_range", "0 2147483648 5 3 9 0\n", each_number(kD, "0.5")});
+    c.push_back(
+        {"x1_past_the_64_bit_range", "-9223372036854775809 7 5 3 9 0\n", each_number(kD, "0.0")});
+    c.push_back(
+        {"a_nul_byte_among_the_numbers", bytes("0 7\0 5 3 9 0\n"), each_number(kD, "24.5")});
 
     // --- G: g_absent -------------------------------------------------------------------------
-    {
-        std::string letters;
-        while (letters.size() < 1000000) letters += "abcdefghijklmnopqrstuvwxyz";
-        c.push_back({"a_text_of_a_million_letters", "1000000\n" + letters + "\n", false,
-                     each_number(kG, "aa")});
-    }
+    c.push_back({"a_text_of_a_million_letters", Input([] {
+                     std::string letters;
+                     while (letters.size() < 1000000) letters += "abcdefghijklmnopqrstuvwxyz";
+                     return "1000000\n" + letters + "\n";
+                 }),
+                 each_number(kG, "aa")});
     // 676 scans of a million characters each, all of them finding their pair at the end.
     c.push_back({"every_pair_after_a_million_characters",
-                 "0\n" + std::string(1000000, 'A') + all_pairs() + "\n", false,
+                 Input([] { return "0\n" + std::string(1000000, 'A') + all_pairs() + "\n"; }),
                  {{"g_absent", answer("", kLong)}}});
-    c.push_back({"the_count_at_the_unsigned_32_bit_maximum", "4294967295\nabc\n", false,
-                 each_number(kG, "d")});
-    c.push_back({"the_count_past_the_unsigned_32_bit_range", "4294967296\nabc\n", false,
-                 each_number(kG, "a")});
-    c.push_back({"the_count_past_the_64_bit_range", "9223372036854775808\nabc\n", false,
-                 each_number(kG, "a")});
-    c.push_back({"nul_bytes_in_the_text", bytes("3 \0ab\xff\n"), false, each_number(kG, "c")});
+    c.push_back(
+        {"the_count_at_the_unsigned_32_bit_maximum", "4294967295\nabc\n", each_number(kG, "d")});
+    c.push_back(
+        {"the_count_past_the_unsigned_32_bit_range", "4294967296\nabc\n", each_number(kG, "a")});
+    c.push_back(
+        {"the_count_past_the_64_bit_range", "9223372036854775808\nabc\n", each_number(kG, "a")});
+    c.push_back({"nul_bytes_in_the_text", bytes("3 \0ab\xff\n"), each_number(kG, "c")});
 
     // --- F: the thirteen grid solvers ------------------------------------------------------
     for (const auto& [name, dims] : std::vector<std::pair<std::string, std::string>>{
              {"a_0_by_0_grid", "0 0\n"},
              {"a_minus_1_by_minus_1_grid", "-1 -1\n"},
              {"both_dimensions_at_the_32_bit_minimum", "-2147483648 -2147483648\n"}})
-        c.push_back({name, dims, false, each_number(kF, "0")});
+        c.push_back({name, dims, each_number(kF, "0")});
     // One dimension 0 or less: nothing to close, however many rows follow. A sweep bound
     // such as M - 2 must not overflow for M = -2^31.
-    c.push_back({"rows_but_no_columns", "5 -1\n#####\n#####\n#####\n#####\n#####\n", false,
-                 each_number(kF, "0")});
-    c.push_back({"columns_but_no_rows", "-1 5\n#####\n", false, each_number(kF, "0")});
-    c.push_back({"columns_at_the_32_bit_minimum", "5 -2147483648\n", false, each_number(kF, "0")});
-    c.push_back({"rows_at_the_32_bit_minimum", "-2147483648 5\n", false, each_number(kF, "0")});
+    c.push_back(
+        {"rows_but_no_columns", "5 -1\n#####\n#####\n#####\n#####\n#####\n", each_number(kF, "0")});
+    c.push_back({"columns_but_no_rows", "-1 5\n#####\n", each_number(kF, "0")});
+    c.push_back({"columns_at_the_32_bit_minimum", "5 -2147483648\n", each_number(kF, "0")});
+    c.push_back({"rows_at_the_32_bit_minimum", "-2147483648 5\n", each_number(kF, "0")});
     for (const auto& [name, dims] : std::vector<std::pair<std::string, std::string>>{
              {"both_dimensions_at_the_32_bit_maximum", "2147483647 2147483647\n"},
              {"both_dimensions_10_pow_9", "1000000000 1000000000\n"},
              {"rows_10_pow_9", "1000000000 1\n#\n"},
              {"columns_10_pow_9", "1 1000000000\n#\n"},
              {"rows_at_the_32_bit_maximum_and_no_columns", "2147483647 -1\n"}})
-        c.push_back({name, dims, false, each(kF, refused())});
+        c.push_back({name, dims, each(kF, refused())});
     // No rows, but more columns than any table: an empty grid or a refusal, as the program's
     // order of checks has it.
-    c.push_back({"no_rows_and_2147483647_columns", "-1 2147483647\n", false, each(kF, sound())});
-    c.push_back({"rows_past_the_32_bit_range", "2147483648 2\n", false,
+    c.push_back({"no_rows_and_2147483647_columns", "-1 2147483647\n", each(kF, sound())});
+    c.push_back({"rows_past_the_32_bit_range", "2147483648 2\n",
                  each(kFStream, refused()) + each(kFScanf, sound())});
-    c.push_back({"rows_past_the_32_bit_range_below", "-2147483649 2\n", false,
+    c.push_back({"rows_past_the_32_bit_range_below", "-2147483649 2\n",
                  each_number(kFStream, "0") + each(kFScanf, sound())});
     c.push_back({"dimensions_past_the_64_bit_range", "9223372036854775808 9223372036854775808\n",
-                 false, each(kFStream, refused()) + each(kFScanf, sound())});
+                 each(kFStream, refused()) + each(kFScanf, sound())});
     // Each table's own limit: the largest grid it takes, and one row or column more.
     const std::vector<std::pair<std::string, int32_t>> limits = {
-        {"f_stack_a", 1000}, {"f_stack_b", 1000},   {"f_shuffle", 1099},   {"f_rays", 1099},
-        {"f_rays_diag", 1099}, {"f_list", 1099},    {"f_sweep_a", 1000},   {"f_sweep_b", 1000},
-        {"f_sweep_e", 1000}, {"f_sweep_small", 100}, {"f_sweep_c", 1000}, {"f_sweep_d", 40},
+        {"f_stack_a", 1000},   {"f_stack_b", 1000},    {"f_shuffle", 1099}, {"f_rays", 1099},
+        {"f_rays_diag", 1099}, {"f_list", 1099},       {"f_sweep_a", 1000}, {"f_sweep_b", 1000},
+        {"f_sweep_e", 1000},   {"f_sweep_small", 100}, {"f_sweep_c", 1000}, {"f_sweep_d", 40},
         {"f_queue", 999}};
     for (const auto& [program, limit] : limits) {
         const std::string past = std::to_string(limit + 1);
-        c.push_back({"one_row_past_the_table", past + " 1\n#\n", false, {{program, refused()}}});
-        c.push_back({"one_column_past_the_table", "1 " + past + "\n#\n", false, {{program, refused()}}});
-        const bool dots = program == "f_sweep_small";          // it fills the "." cells
+        c.push_back({"one_row_past_the_table", past + " 1\n#\n", {{program, refused()}}});
+        c.push_back({"one_column_past_the_table", "1 " + past + "\n#\n", {{program, refused()}}});
+        const bool dots = program == "f_sweep_small";  // it fills the "." cells
         c.push_back({"the_largest_grid_of_the_table",
-                     corner_grid(limit, dots ? '.' : '#', dots ? '#' : '.'), false,
+                     Input([limit = limit, dots] {
+                         return corner_grid(limit, dots ? '.' : '#', dots ? '#' : '.');
+                     }),
                      {{program, answer(ends(program, "4"))}}});
     }
-    c.push_back({"a_1000_by_1000_grid_cut_off_after_the_dimensions", "1000 1000\n", false,
-                 but(but(but(each_number(kF, "0"), "f_sweep_small", refused()), "f_sweep_d", refused()),
-                     "f_queue", refused())});
+    c.push_back(
+        {"a_1000_by_1000_grid_cut_off_after_the_dimensions", "1000 1000\n",
+         but(but(but(each_number(kF, "0"), "f_sweep_small", refused()), "f_sweep_d", refused()),
+             "f_queue", refused())});
     {
-        const std::string row(1000000, '#');
-        c.push_back({"one_row_of_a_million_cells", "1 5\n" + row + "\n", false,
+        const auto row = [] { return std::string(1000000, '#'); };
+        c.push_back({"one_row_of_a_million_cells", Input([row] { return "1 5\n" + row() + "\n"; }),
                      but(each_number(kF, "5"), "f_sweep_small", answer("0\n"))});
         // The cell readers take all ten cells from the long word. How the row-word readers
         // go on after a word longer than their buffer is theirs to choose.
-        c.push_back({"a_row_of_a_million_cells_then_a_short_one", "2 5\n" + row + "\n.....\n", false,
+        c.push_back({"a_row_of_a_million_cells_then_a_short_one",
+                     Input([row] { return "2 5\n" + row() + "\n.....\n"; }),
                      but(each_number(kFStream, "10"), "f_sweep_small", answer("0\n")) +
                          each(kFScanf, sound())});
     }
     // NUL and 0xff are cells that are neither filled nor empty: no "#", no ".".
-    c.push_back({"nul_and_0xff_cells", bytes("2 2\n\0#\n\xff#\n"), false,
+    c.push_back({"nul_and_0xff_cells", bytes("2 2\n\0#\n\xff#\n"),
                  but(but(each_number(kF, "2"), "f_stack_b", answer("4\n")), "f_sweep_small",
                      answer("0\n"))});
-    c.push_back({"carriage_returns_before_the_line_feeds", "2 2\r\n##\r\n#.\r\n", false,
+    c.push_back({"carriage_returns_before_the_line_feeds", "2 2\r\n##\r\n#.\r\n",
                  but(each_number(kF, "4"), "f_sweep_small", answer("1\n"))});
 
     // --- I: the five sign-cost solvers -------------------------------------------------------
     // The bit-vector solvers have no table: a huge n would ask them for gigabytes and, for
     // i_bits_b, ~10^18 steps. A refusal or a quick answer is fine; a hang or a crash is not.
-    const Expectations huge_n = {{"i_dp", refused()}, {"i_split_a", refused()}, {"i_split_b", refused()},
-                                 {"i_bits_a", sound(kLong)}, {"i_bits_b", sound(kLong)}};
-    c.push_back({"n_0_with_signs", "0\n-+ 5 7\n", false, each_number(kI, "0")});
-    const Expectations negative_n = {{"i_dp", refused()}, {"i_split_a", answer("0\n")},
-                                     {"i_split_b", refused()}, {"i_bits_a", refused()},
+    const Expectations huge_n = {{"i_dp", refused()},
+                                 {"i_split_a", refused()},
+                                 {"i_split_b", refused()},
+                                 {"i_bits_a", sound(kLong)},
+                                 {"i_bits_b", sound(kLong)}};
+    c.push_back({"n_0_with_signs", "0\n-+ 5 7\n", each_number(kI, "0")});
+    const Expectations negative_n = {{"i_dp", refused()},
+                                     {"i_split_a", answer("0\n")},
+                                     {"i_split_b", refused()},
+                                     {"i_bits_a", refused()},
                                      {"i_bits_b", refused()}};
-    c.push_back({"n_minus_1", "-1\n- 3 5\n", false, negative_n});
-    c.push_back({"n_at_the_32_bit_minimum", "-2147483648\n- 3 5\n", false, negative_n});
-    c.push_back({"n_10_pow_9", "1000000000\n--- 3 5\n", false, huge_n});
-    c.push_back({"n_at_the_32_bit_maximum", "2147483647\n--- 3 5\n", false, huge_n});
-    c.push_back({"n_at_the_64_bit_maximum", "9223372036854775807\n--- 3 5\n", false, huge_n});
-    c.push_back({"n_past_the_64_bit_range", "9223372036854775808\n--- 3 5\n", false, huge_n});
+    c.push_back({"n_minus_1", "-1\n- 3 5\n", negative_n});
+    c.push_back({"n_at_the_32_bit_minimum", "-2147483648\n- 3 5\n", negative_n});
+    c.push_back({"n_10_pow_9", "1000000000\n--- 3 5\n", huge_n});
+    c.push_back({"n_at_the_32_bit_maximum", "2147483647\n--- 3 5\n", huge_n});
+    c.push_back({"n_at_the_64_bit_maximum", "9223372036854775807\n--- 3 5\n", huge_n});
+    c.push_back({"n_past_the_64_bit_range", "9223372036854775808\n--- 3 5\n", huge_n});
     // i_dp reads n in 64 bits (the minimum, refused); the split solvers in 32 (saturated to
     // -2^31, which i_split_a answers with 0); scanf's "%d" gives 0 on 64-bit, -2^31 on 32-bit.
-    c.push_back({"n_past_the_64_bit_range_below", "-9223372036854775809\n- 3 5\n", false,
-                 {{"i_dp", refused()}, {"i_split_a", answer("0\n")}, {"i_split_b", refused()},
-                  {"i_bits_a", sound()}, {"i_bits_b", sound()}}});
+    c.push_back({"n_past_the_64_bit_range_below",
+                 "-9223372036854775809\n- 3 5\n",
+                 {{"i_dp", refused()},
+                  {"i_split_a", answer("0\n")},
+                  {"i_split_b", refused()},
+                  {"i_bits_a", sound()},
+                  {"i_bits_b", sound()}}});
     // The tables' limits: 1,000,000 signs for the split solvers, 1,000,010 rows for i_dp.
     // The quadratic i_split_b and i_bits_b would take hours on these: only their refusals.
-    c.push_back({"one_million_signs", long_signs(1000000), false,
-                 {{"i_dp", answer("3")}, {"i_split_a", answer("3\n")}, {"i_bits_a", answer("3\n")}}});
-    c.push_back({"one_sign_past_the_split_tables", long_signs(1000001), false,
-                 {{"i_dp", answer("3")}, {"i_split_a", refused()}, {"i_split_b", refused()},
+    c.push_back(
+        {"one_million_signs",
+         Input([] { return long_signs(1000000); }),
+         {{"i_dp", answer("3")}, {"i_split_a", answer("3\n")}, {"i_bits_a", answer("3\n")}}});
+    c.push_back({"one_sign_past_the_split_tables",
+                 Input([] { return long_signs(1000001); }),
+                 {{"i_dp", answer("3")},
+                  {"i_split_a", refused()},
+                  {"i_split_b", refused()},
                   {"i_bits_a", answer("3\n")}}});
-    c.push_back({"the_largest_i_dp_table", long_signs(1000010), false,
-                 {{"i_dp", answer("3")}, {"i_split_a", refused()}, {"i_split_b", refused()},
+    c.push_back({"the_largest_i_dp_table",
+                 Input([] { return long_signs(1000010); }),
+                 {{"i_dp", answer("3")},
+                  {"i_split_a", refused()},
+                  {"i_split_b", refused()},
                   {"i_bits_a", answer("3\n")}}});
-    c.push_back({"one_sign_past_the_i_dp_table", long_signs(1000011), false,
-                 {{"i_dp", refused()}, {"i_split_a", refused()}, {"i_split_b", refused()},
+    c.push_back({"one_sign_past_the_i_dp_table",
+                 Input([] { return long_signs(1000011); }),
+                 {{"i_dp", refused()},
+                  {"i_split_a", refused()},
+                  {"i_split_b", refused()},
                   {"i_bits_a", answer("3\n")}}});
     // Fewer signs than n: i_dp's word is too short; the others read on into the costs.
-    c.push_back({"fewer_signs_than_n", "5\n-- 1 1\n", false,
-                 but(each_number(kI, "0"), "i_dp", refused())});
+    c.push_back(
+        {"fewer_signs_than_n", "5\n-- 1 1\n", but(each_number(kI, "0"), "i_dp", refused())});
     // A word of a million signs with n = 10: i_dp uses ten and reads the costs after the word;
     // the sign-at-a-time readers take ten and then fail to read a cost from "---...".
-    c.push_back({"a_sign_word_of_a_million_characters", "10\n" + std::string(1000000, '-') + " 3 5\n",
-                 false, but(each_number(kI, "0"), "i_dp", answer("8"))});
-    c.push_back({"nul_and_0xff_signs", bytes("3\n\0\xff- 1 1\n"), false, each_number(kI, "1")});
+    c.push_back({"a_sign_word_of_a_million_characters",
+                 Input([] { return "10\n" + std::string(1000000, '-') + " 3 5\n"; }),
+                 but(each_number(kI, "0"), "i_dp", answer("8"))});
+    c.push_back({"nul_and_0xff_signs", bytes("3\n\0\xff- 1 1\n"), each_number(kI, "1")});
     // Costs at and past the 64-bit limits: the sums wrap; only the sanitizers judge.
     c.push_back({"costs_at_the_64_bit_maximum", "2\n-- 9223372036854775807 9223372036854775807\n",
-                 false, each(kI, any_answer())});
-    c.push_back({"costs_at_the_64_bit_minimum", "3\n-+- -9223372036854775808 -9223372036854775808\n",
-                 false, each(kI, any_answer())});
-    c.push_back({"a_cost_past_the_64_bit_range", "1\n- 9223372036854775808 1\n", false,
                  each(kI, any_answer())});
+    c.push_back({"costs_at_the_64_bit_minimum",
+                 "3\n-+- -9223372036854775808 -9223372036854775808\n", each(kI, any_answer())});
+    c.push_back(
+        {"a_cost_past_the_64_bit_range", "1\n- 9223372036854775808 1\n", each(kI, any_answer())});
 
     // --- C: c_sum, c_rounds, c_search ----------------------------------------------------------
-    c.push_back({"n_minus_1", "-1\n100\n", false,
+    c.push_back({"n_minus_1",
+                 "-1\n100\n",
                  {{"c_sum", answer("0")}, {"c_rounds", refused()}, {"c_search", refused()}}});
-    c.push_back({"n_at_the_32_bit_minimum", "-2147483648\n", false,
+    c.push_back({"n_at_the_32_bit_minimum",
+                 "-2147483648\n",
                  {{"c_sum", answer("0")}, {"c_rounds", refused()}, {"c_search", refused()}}});
-    c.push_back({"n_0_with_values", "0\n100 100\n", false, each_number(kC, "0")});
+    c.push_back({"n_0_with_values", "0\n100 100\n", each_number(kC, "0")});
     {
         std::string hundreds;
         for (int k = 0; k < 127; ++k) hundreds += "100 ";
-        c.push_back({"n_127_the_largest_c_rounds_table", "127\n" + hundreds + "\n", false,
+        c.push_back({"n_127_the_largest_c_rounds_table", "127\n" + hundreds + "\n",
                      each_number(kC, "127")});
-        c.push_back({"n_128_one_past_the_c_rounds_table", "128\n" + hundreds + "100\n", false,
-                     {{"c_sum", answer("128")}, {"c_rounds", refused()}, {"c_search", answer("128\n")}}});
+        c.push_back(
+            {"n_128_one_past_the_c_rounds_table",
+             "128\n" + hundreds + "100\n",
+             {{"c_sum", answer("128")}, {"c_rounds", refused()}, {"c_search", answer("128\n")}}});
     }
     // c_sum reads n times, whatever the file holds: 10^9 reads of nothing give 0. c_search
     // would need n groups: a refusal or an answer, quickly.
-    c.push_back({"n_10_pow_9_without_values", "1000000000\n", false,
-                 {{"c_sum", answer("0", kHuge)}, {"c_rounds", refused()}, {"c_search", sound(kLong)}}});
-    c.push_back({"n_at_the_32_bit_maximum", "2147483647\n", false,
+    c.push_back(
+        {"n_10_pow_9_without_values",
+         "1000000000\n",
+         {{"c_sum", answer("0", kHuge)}, {"c_rounds", refused()}, {"c_search", sound(kLong)}}});
+    c.push_back({"n_at_the_32_bit_maximum",
+                 "2147483647\n",
                  {{"c_rounds", refused()}, {"c_search", sound(kLong)}}});
-    c.push_back({"n_past_the_32_bit_range", "2147483648\n", false,
+    c.push_back({"n_past_the_32_bit_range",
+                 "2147483648\n",
                  {{"c_rounds", refused()}, {"c_search", sound(kLong)}}});
     // Totals that wrap in 32 bits.
-    c.push_back({"a_total_that_wraps_to_a_negative_multiple_of_100", "2\n2147483647 49\n", false,
-                 {{"c_sum", answer("-21474836")}, {"c_rounds", answer("0")}, {"c_search", refused()}}});
-    c.push_back({"a_total_that_wraps_to_0", "4\n2147483647 2147483647 2 0\n", false,
+    c.push_back(
+        {"a_total_that_wraps_to_a_negative_multiple_of_100",
+         "2\n2147483647 49\n",
+         {{"c_sum", answer("-21474836")}, {"c_rounds", answer("0")}, {"c_search", refused()}}});
+    c.push_back({"a_total_that_wraps_to_0",
+                 "4\n2147483647 2147483647 2 0\n",
                  {{"c_sum", answer("0")}, {"c_rounds", answer("0")}, {"c_search", sound()}}});
-    c.push_back({"a_value_at_the_32_bit_minimum", "2\n-2147483648 0\n", false,
+    c.push_back({"a_value_at_the_32_bit_minimum",
+                 "2\n-2147483648 0\n",
                  {{"c_sum", answer("ERROR")}, {"c_rounds", refused()}, {"c_search", refused()}}});
-    c.push_back({"a_value_past_the_32_bit_range", "3\n2147483648 50 50\n", false,
+    c.push_back({"a_value_past_the_32_bit_range",
+                 "3\n2147483648 50 50\n",
                  {{"c_sum", any_answer()}, {"c_rounds", answer("0")}, {"c_search", refused()}}});
-    c.push_back({"a_value_of_a_million_digits", "1\n" + kMillionDigits, false,
+    c.push_back({"a_value_of_a_million_digits",
+                 Input([] { return "1\n" + million_digits(); }),
                  {{"c_sum", answer("ERROR")}, {"c_rounds", answer("0")}, {"c_search", refused()}}});
-    c.push_back({"a_negative_value", "2\n150 -50\n", false,
+    c.push_back({"a_negative_value",
+                 "2\n150 -50\n",
                  {{"c_sum", answer("1")}, {"c_rounds", refused()}, {"c_search", answer("1\n")}}});
     // No split into hundred groups: c_search meets its dead end and must not search forever.
-    c.push_back({"no_split_exists", "3\n60 60 80\n", false,
+    c.push_back({"no_split_exists",
+                 "3\n60 60 80\n",
                  {{"c_sum", answer("2")}, {"c_rounds", answer("0")}, {"c_search", refused()}}});
-    c.push_back({"a_total_that_is_no_multiple_of_100", "2\n30 20\n", false,
+    c.push_back({"a_total_that_is_no_multiple_of_100",
+                 "2\n30 20\n",
                  {{"c_sum", answer("ERROR")}, {"c_rounds", answer("0")}, {"c_search", refused()}}});
     // Fewer values than n: c_search's values array starts with n zeros.
-    c.push_back({"fewer_values_than_n", "5\n100\n", false, {{"c_search", answer("1\n")}}});
+    c.push_back({"fewer_values_than_n", "5\n100\n", {{"c_search", answer("1\n")}}});
 
     // --- H: h_prefix, h_stream ---------------------------------------------------------------
     // A jump at position j may name lines 1 to j only.
@@ -415,60 +472,47 @@ std::vector<Case> build_corpus() {
              {"a_jump_to_line_10_pow_9", "1000000000"},
              {"a_jump_to_line_minus_1", "-1"},
              {"a_jump_to_the_32_bit_minimum", "-2147483648"},
-             {"a_jump_past_the_32_bit_range", "2147483648"},   // low 32 bits: -2^31
+             {"a_jump_past_the_32_bit_range", "2147483648"},  // low 32 bits: -2^31
              {"a_jump_past_the_64_bit_range", "9223372036854775808"}})
-        c.push_back({name, "print 5\njump " + target + " 1\n", false, each(kH, refused())});
+        c.push_back({name, "print 5\njump " + target + " 1\n", each(kH, refused())});
     // h_stream takes the target line from its low 32 bits: 2^32 + 1 names line 1. For h_prefix,
     // "%d" gives 1 on 64-bit and 2147483647 on 32-bit.
-    c.push_back({"a_jump_to_2_pow_32_plus_1", "print 5\njump 4294967297 2\n", false,
+    c.push_back({"a_jump_to_2_pow_32_plus_1",
+                 "print 5\njump 4294967297 2\n",
                  {{"h_prefix", sound()}, {"h_stream", answer("15\n")}}});
-    c.push_back({"a_jump_with_a_missing_target_line", "print 5\njump\n", false, each(kH, refused())});
-    c.push_back({"repeat_count_at_the_32_bit_maximum", "print 5\njump 1 2147483647\n", false,
+    c.push_back({"a_jump_with_a_missing_target_line", "print 5\njump\n", each(kH, refused())});
+    c.push_back({"repeat_count_at_the_32_bit_maximum", "print 5\njump 1 2147483647\n",
                  each_number(kH, "10737418240")});
-    c.push_back({"repeat_count_at_the_32_bit_minimum", "print 5\njump 1 -2147483648\n", false,
+    c.push_back({"repeat_count_at_the_32_bit_minimum", "print 5\njump 1 -2147483648\n",
                  each_number(kH, "-10737418235")});
-    c.push_back({"running_sums_past_32_bits", "print 2147483647\nprint 1\n", false,
+    c.push_back({"running_sums_past_32_bits",
+                 "print 2147483647\nprint 1\n",
                  {{"h_prefix", answer("-2147483648")}, {"h_stream", answer("2147483648\n")}}});
-    c.push_back({"running_sums_past_64_bits", "print 9223372036854775807\nprint 1\n", false,
+    c.push_back({"running_sums_past_64_bits",
+                 "print 9223372036854775807\nprint 1\n",
                  {{"h_prefix", sound()}, {"h_stream", answer("-9223372036854775808\n")}}});
-    c.push_back({"a_product_past_64_bits", "print 3\njump 1 9223372036854775807\n", false,
+    c.push_back({"a_product_past_64_bits",
+                 "print 3\njump 1 9223372036854775807\n",
                  {{"h_prefix", sound()}, {"h_stream", answer("-9223372036854775808\n")}}});
-    c.push_back({"the_largest_h_stream_table", print_lines(199999), false, each_number(kH, "199999")});
-    c.push_back({"one_command_past_the_h_stream_table", print_lines(200000), false,
+    c.push_back({"the_largest_h_stream_table", Input([] { return print_lines(199999); }),
+                 each_number(kH, "199999")});
+    c.push_back({"one_command_past_the_h_stream_table",
+                 Input([] { return print_lines(200000); }),
                  {{"h_prefix", answer("200000")}, {"h_stream", refused()}}});
     // A command word of a million characters: h_prefix reads it ten characters at a time, each
     // piece a print command whose number does not read; h_stream reads it whole.
-    c.push_back({"a_print_word_of_a_million_characters", std::string(1000000, 'p') + " 5\n", false,
-                 each_number(kH, "5")});
+    c.push_back({"a_print_word_of_a_million_characters",
+                 Input([] { return std::string(1000000, 'p') + " 5\n"; }), each_number(kH, "5")});
     // The same for a jump word: h_prefix's first piece is a jump with no numbers, to line 0.
-    c.push_back({"a_jump_word_of_a_million_characters", std::string(1000000, 'j') + " 1 1\n", false,
+    c.push_back({"a_jump_word_of_a_million_characters",
+                 Input([] { return std::string(1000000, 'j') + " 1 1\n"; }),
                  {{"h_prefix", refused()}, {"h_stream", answer("0\n")}}});
-    c.push_back({"a_nul_byte_as_a_command_word", bytes("print 5\0\njump 1 2\n"), false,
-                 each(kH, refused())});
+    c.push_back(
+        {"a_nul_byte_as_a_command_word", bytes("print 5\0\njump 1 2\n"), each(kH, refused())});
     return c;
 }
 
-const std::vector<Case>& corpus() {
-    static const std::vector<Case> cases = build_corpus();
-    return cases;
-}
-
-struct Entry {
-    size_t index;         // into corpus()
-    std::string program;
-    Expect expect;
-};
-
-std::vector<Entry> entries() {
-    std::vector<Entry> all;
-    for (size_t k = 0; k < corpus().size(); ++k)
-        for (const auto& [program, e] : corpus()[k].expect) all.push_back({k, program, e});
-    return all;
-}
-
-bool is_built(const std::string& program) {
-    return std::filesystem::exists(program_path(program));
-}
+bool is_built(const std::string& program) { return std::filesystem::exists(program_path(program)); }
 
 // Exit 0, nothing on standard error, an output file: an answer of whatever value.
 void expect_some_answer(const RunResult& r) {
@@ -483,30 +527,38 @@ void expect(const RunResult& r, const std::string& program, const Expect& e) {
         case Kind::refused: expect_refused(r, program); break;
         case Kind::any_answer: expect_some_answer(r); break;
         case Kind::sound:
-            if (r.exited && r.status == 1) expect_refused(r, program);
-            else expect_some_answer(r);
+            if (r.exited && r.status == 1)
+                expect_refused(r, program);
+            else
+                expect_some_answer(r);
             break;
     }
 }
 
-class Hostile : public testing::TestWithParam<Entry> {};
+std::string test_name(const testing::TestParamInfo<std::string>& info) { return info.param; }
 
-TEST_P(Hostile, Input) {
-    const Case& c = corpus()[GetParam().index];
-    const std::string& program = GetParam().program;
-    const Expect& e = GetParam().expect;
+// One test per program: every row of the corpus that names it, in order.
+class Hostile : public testing::TestWithParam<std::string> {};
+
+TEST_P(Hostile, Corpus) {
+    const std::string& program = GetParam();
     if (!is_built(program)) GTEST_SKIP() << program << " is not built yet";
-    RunOptions options;
-    options.input = c.input;
-    options.output_is_directory = c.output_is_directory;
-    options.time_limit = e.seconds;
-    expect(run_with(program, program.substr(0, 1), options), program, e);
+    int32_t rows = 0;
+    for (const Case& c : build_corpus())
+        for (const auto& [p, e] : c.expect) {
+            if (p != program) continue;
+            SCOPED_TRACE(c.name);
+            RunOptions options;
+            if (c.input.make) options.input = c.input.make();
+            options.output_is_directory = c.output_is_directory;
+            options.time_limit = e.seconds;
+            expect(run_with(program, program.substr(0, 1), options), program, e);
+            ++rows;
+        }
+    EXPECT_GT(rows, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Corpus, Hostile, testing::ValuesIn(entries()),
-                         [](const testing::TestParamInfo<Entry>& info) {
-                             return corpus()[info.param.index].name + "__" + info.param.program;
-                         });
+INSTANTIATE_TEST_SUITE_P(EverySolver, Hostile, testing::ValuesIn(kSolvers), test_name);
 
 // --- The generators: hostile argument lists ----------------------------------------------
 
@@ -545,8 +597,8 @@ struct GenCase {
     std::string name;
     std::string program;
     std::vector<std::string> args;
-    std::optional<std::string> out;     // the exact standard output; none: sound, see below
-    std::vector<std::string> starts;    // a sound answer: its lines, each beginning so
+    std::optional<std::string> out;   // the exact standard output; none: sound, see below
+    std::vector<std::string> starts;  // a sound answer: its lines, each beginning so
 };
 
 std::vector<GenCase> build_generator_cases() {
@@ -565,7 +617,11 @@ std::vector<GenCase> build_generator_cases() {
         // their defaults.
         {"two_empty_arguments", "h_gen_random", {"", ""}, random_lines(false, 100000), {}},
         {"two_empty_arguments", "h_gen_worst", {"", ""}, worst_lines(100000, 10000), {}},
-        {"numbers_followed_by_letters", "h_gen_random", {"print", "12abc"}, random_lines(true, 12), {}},
+        {"numbers_followed_by_letters",
+         "h_gen_random",
+         {"print", "12abc"},
+         random_lines(true, 12),
+         {}},
         {"numbers_followed_by_letters", "h_gen_worst", {"12abc", "7x"}, worst_lines(12, 7), {}},
         {"numbers_after_white_space", "h_gen_random", {"jump", " \t7"}, random_lines(false, 7), {}},
         {"numbers_after_white_space", "h_gen_worst", {" 5", "\n-3"}, worst_lines(5, -3), {}},
@@ -575,79 +631,99 @@ std::vector<GenCase> build_generator_cases() {
         {"a_negative_count", "h_gen_worst", {"-5", "1"}, "", {}},
         {"a_count_at_the_32_bit_minimum", "h_gen_random", {"jump", "-2147483648"}, "", {}},
         {"a_count_at_the_32_bit_minimum", "h_gen_worst", {"-2147483648", "2147483647"}, "", {}},
-        {"values_at_the_32_bit_limits", "h_gen_worst", {"3", "2147483647"}, worst_lines(3, 2147483647), {}},
-        {"values_at_the_32_bit_minimum", "h_gen_worst", {"1", "-2147483648"}, worst_lines(1, INT32_MIN), {}},
+        {"values_at_the_32_bit_limits",
+         "h_gen_worst",
+         {"3", "2147483647"},
+         worst_lines(3, 2147483647),
+         {}},
+        {"values_at_the_32_bit_minimum",
+         "h_gen_worst",
+         {"1", "-2147483648"},
+         worst_lines(1, INT32_MIN),
+         {}},
         {"no_numbers", "h_gen_random", {"print", "abc"}, random_lines(true, 100000), {}},
         {"no_numbers", "h_gen_worst", {"abc", "def"}, worst_lines(100000, 10000), {}},
-        {"extra_arguments", "h_gen_random", {"pq", "4", "extra", "", "9"}, random_lines(true, 4), {}},
+        {"extra_arguments",
+         "h_gen_random",
+         {"pq", "4", "extra", "", "9"},
+         random_lines(true, 4),
+         {}},
         {"extra_arguments", "h_gen_worst", {"4", "9", "extra", ""}, worst_lines(4, 9), {}},
         {"ten_thousand_arguments", "h_gen_random", many, random_lines(true, 2), {}},
-        {"an_argument_of_a_million_characters", "h_gen_random", {"p" + million_x, "3"},
-         random_lines(true, 3), {}},
-        {"a_count_of_a_million_characters", "h_gen_random", {"jump", million_x},
-         random_lines(false, 100000), {}},
-        {"numbers_of_a_million_digits", "h_gen_worst", {million_zeros + "4", million_zeros + "9"},
-         worst_lines(4, 9), {}},
-        {"arguments_of_a_million_characters", "h_gen_worst", {million_x, million_x},
-         worst_lines(100000, 10000), {}},
+        {"an_argument_of_a_million_characters",
+         "h_gen_random",
+         {"p" + million_x, "3"},
+         random_lines(true, 3),
+         {}},
+        {"a_count_of_a_million_characters",
+         "h_gen_random",
+         {"jump", million_x},
+         random_lines(false, 100000),
+         {}},
+        {"numbers_of_a_million_digits",
+         "h_gen_worst",
+         {million_zeros + "4", million_zeros + "9"},
+         worst_lines(4, 9),
+         {}},
+        {"arguments_of_a_million_characters",
+         "h_gen_worst",
+         {million_x, million_x},
+         worst_lines(100000, 10000),
+         {}},
         // Past the 64-bit range, "%d" leaves the value to the C library (0 on 64-bit, the
         // 32-bit minimum on 32-bit): nothing at all to write, or a refusal.
-        {"a_count_past_the_64_bit_range", "h_gen_random", {"print", "-9223372036854775809"},
-         std::nullopt, {}},
+        {"a_count_past_the_64_bit_range",
+         "h_gen_random",
+         {"print", "-9223372036854775809"},
+         std::nullopt,
+         {}},
         // A value past the 64-bit range in a short list: three lines, or a refusal.
-        {"a_value_past_the_64_bit_range", "h_gen_worst", {"3", "99999999999999999999"},
-         std::nullopt, {"print ", "jump 1 ", "jump 1 "}},
+        {"a_value_past_the_64_bit_range",
+         "h_gen_worst",
+         {"3", "99999999999999999999"},
+         std::nullopt,
+         {"print ", "jump 1 ", "jump 1 "}},
     };
 }
 
-const std::vector<GenCase>& generator_cases() {
-    static const std::vector<GenCase> cases = build_generator_cases();
-    return cases;
-}
+class HostileArguments : public testing::TestWithParam<std::string> {};
 
-std::vector<size_t> generator_indices() {
-    std::vector<size_t> all;
-    for (size_t k = 0; k < generator_cases().size(); ++k) all.push_back(k);
-    return all;
-}
-
-class HostileArguments : public testing::TestWithParam<size_t> {};
-
-TEST_P(HostileArguments, Run) {
-    const GenCase& g = generator_cases()[GetParam()];
-    if (!is_built(g.program)) GTEST_SKIP() << g.program << " is not built yet";
-    RunOptions options;
-    options.args = g.args;
-    options.time_limit = kQuick;
-    const RunResult r = run_with(g.program, "h", options);
-    if (g.out) {
-        EXPECT_TRUE(r.exited) << describe_end(r);
+TEST_P(HostileArguments, Corpus) {
+    const std::string& program = GetParam();
+    if (!is_built(program)) GTEST_SKIP() << program << " is not built yet";
+    for (const GenCase& g : build_generator_cases()) {
+        if (g.program != program) continue;
+        SCOPED_TRACE(g.name);
+        RunOptions options;
+        options.args = g.args;
+        options.time_limit = kQuick;
+        const RunResult r = run_with(program, "h", options);
+        if (g.out) {
+            EXPECT_TRUE(r.exited) << describe_end(r);
+            EXPECT_EQ(r.err, "");
+            EXPECT_TRUE(r.out == *g.out) << "standard output differs (" << r.out.size()
+                                         << " bytes, " << g.out->size() << " expected)";
+            // The usage line's status is what puts returned: with glibc, the bytes written.
+            const bool usage = *g.out == kRandomUsage || *g.out == kWorstUsage;
+            EXPECT_EQ(r.status, usage ? static_cast<int32_t>(g.out->size()) : 0);
+            continue;
+        }
+        if (r.exited && r.status == 1) {
+            expect_refused(r, program);
+            continue;
+        }
+        EXPECT_EQ(describe_end(r), "exit 0") << r.err;
         EXPECT_EQ(r.err, "");
-        EXPECT_TRUE(r.out == *g.out) << "standard output differs (" << r.out.size() << " bytes, "
-                                     << g.out->size() << " expected)";
-        // The usage line's status is what puts returned: the bytes written, with glibc.
-        const bool usage = *g.out == kRandomUsage || *g.out == kWorstUsage;
-        EXPECT_EQ(r.status, usage ? static_cast<int32_t>(g.out->size()) : 0);
-        return;
+        std::vector<std::string> lines;
+        for (size_t from = 0, to; (to = r.out.find('\n', from)) != std::string::npos; from = to + 1)
+            lines.push_back(r.out.substr(from, to - from));
+        EXPECT_EQ(lines.size(), g.starts.size()) << r.out.substr(0, 200);
+        for (size_t k = 0; k < lines.size() && k < g.starts.size(); ++k)
+            EXPECT_EQ(lines[k].compare(0, g.starts[k].size(), g.starts[k]), 0) << lines[k];
     }
-    if (r.exited && r.status == 1) {
-        expect_refused(r, g.program);
-        return;
-    }
-    EXPECT_EQ(describe_end(r), "exit 0") << r.err;
-    EXPECT_EQ(r.err, "");
-    std::vector<std::string> lines;
-    for (size_t from = 0, to; (to = r.out.find('\n', from)) != std::string::npos; from = to + 1)
-        lines.push_back(r.out.substr(from, to - from));
-    ASSERT_EQ(lines.size(), g.starts.size()) << r.out;
-    for (size_t k = 0; k < lines.size(); ++k)
-        EXPECT_EQ(lines[k].compare(0, g.starts[k].size(), g.starts[k]), 0) << lines[k];
 }
 
-INSTANTIATE_TEST_SUITE_P(Generators, HostileArguments, testing::ValuesIn(generator_indices()),
-                         [](const testing::TestParamInfo<size_t>& info) {
-                             const GenCase& g = generator_cases()[info.param];
-                             return g.name + "__" + g.program;
-                         });
+INSTANTIATE_TEST_SUITE_P(BothGenerators, HostileArguments,
+                         testing::Values("h_gen_random", "h_gen_worst"), test_name);
 
 }  // namespace
