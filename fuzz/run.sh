@@ -25,7 +25,7 @@ root=$(pwd)
 # sanitizers: generous where the program's own work is long by design (a duel of 2^31 rounds,
 # a full sweep per completed block, a blind random search).
 solvers=(
-  "a_duel_a duel 1000"             "a_duel_b duel 10000"
+  "a_duel_a duel 1000"             "a_duel_b duel 20000"
   "d_formula formula 1000"         "g_absent absent_substring 2000"
   "f_stack_a grid_closure 2000"    "f_stack_b grid_closure 2000"
   "f_shuffle grid_closure 2000"    "f_rays grid_closure 2000"

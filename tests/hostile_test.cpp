@@ -231,6 +231,10 @@ std::vector<Case> build_corpus() {
     c.push_back({"a_duel_of_2_pow_31_rounds",
                  "1 2147483647 1 2147483647\n",
                  {{"a_duel_a", answer("", kLong)}, {"a_duel_b", answer("DRAW", kLong)}}});
+    // Found by the fuzzer as a hang: a hit of -1 heals the first side up to 2^31 - 1, where
+    // its health wraps below 0, some 2^31 rounds later.
+    c.push_back({"a_healing_side_wraps_after_2_pow_31_rounds", "0 5 -1 174836\n",
+                 {{"a_duel_a", answer("", kLong)}, {"a_duel_b", answer("LOSE", kLong)}}});
     c.push_back(
         {"a_duel_never_decided", "0 5 0 5\n", {{"a_duel_a", answer("")}, {"a_duel_b", refused()}}});
     c.push_back({"a_nul_byte_among_the_numbers", bytes("1 1\0 1 1\n"), each_number(kA, "WIN")});
