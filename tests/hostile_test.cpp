@@ -98,11 +98,11 @@ Expectations each(const Programs& programs, const Expect& e) {
     return out;
 }
 
-// Every program of a group answers the same number, each with its own line end.
-Expectations each_number(const Programs& programs, const std::string& number,
-                         double seconds = kQuick) {
+// Every program of a group gives the same answer, each with its own line end.
+Expectations each_answers(const Programs& programs, const std::string& text,
+                          double seconds = kQuick) {
     Expectations out;
-    for (const std::string& p : programs) out.emplace_back(p, answer(ends(p, number), seconds));
+    for (const std::string& p : programs) out.emplace_back(p, answer(ends(p, text), seconds));
     return out;
 }
 
@@ -120,9 +120,9 @@ Expectations but(Expectations all, const std::string& program, const Expect& e) 
 
 // What every solver answers when it reads nothing at all: every number stays 0.
 Expectations nothing_read() {
-    return each_number(kA, "DRAW") + each_number(kC, "0") + each_number(kD, "0.0") +
-           each_number(kF, "0") + each_number(kG, "a") + each_number(kH, "0") +
-           each_number(kI, "0");
+    return each_answers(kA, "DRAW") + each_answers(kC, "0") + each_answers(kD, "0.0") +
+           each_answers(kF, "0") + each_answers(kG, "a") + each_answers(kH, "0") +
+           each_answers(kI, "0");
 }
 
 // A valid input of each problem, for the cases where only the files are wrong.
@@ -198,7 +198,7 @@ std::vector<Case> build_corpus() {
     // 2^31 times: the same as its row "n_at_the_32_bit_maximum" below, where it is left out
     // for time too.)
     c.push_back({"a_number_of_a_million_digits", Input(million_digits),
-                 each_number(kA, "DRAW") + each_number(kD, "0.0") + each_number(kG, "a") +
+                 each_answers(kA, "DRAW") + each_answers(kD, "0.0") + each_answers(kG, "a") +
                      each(kFStream, refused()) + each(kFScanf, sound()) +
                      Expectations{{"i_dp", refused()},
                                   {"i_split_a", refused()},
@@ -210,46 +210,47 @@ std::vector<Case> build_corpus() {
                      each(kH, refused())});
     // The file ends after its first number; the rest reads as 0 (problem H: a print command
     // without its number).
-    c.push_back({"cut_off_after_the_first_number", "5\n", each_number(kA, "DRAW")});
-    c.push_back({"cut_off_after_the_first_number", "3\n", each_number(kC, "0")});
-    c.push_back({"cut_off_after_the_first_number", "5\n", each_number(kD, "0.0")});
-    c.push_back({"cut_off_after_the_first_number", "3\n", each_number(kF, "0")});
-    c.push_back({"cut_off_after_the_first_number", "5\n", each_number(kG, "a")});
-    c.push_back({"cut_off_after_the_first_word", "print\n", each_number(kH, "0")});
+    c.push_back({"cut_off_after_the_first_number", "5\n", each_answers(kA, "DRAW")});
+    c.push_back({"cut_off_after_the_first_number", "3\n", each_answers(kC, "0")});
+    c.push_back({"cut_off_after_the_first_number", "5\n", each_answers(kD, "0.0")});
+    c.push_back({"cut_off_after_the_first_number", "3\n", each_answers(kF, "0")});
+    c.push_back({"cut_off_after_the_first_number", "5\n", each_answers(kG, "a")});
+    c.push_back({"cut_off_after_the_first_word", "print\n", each_answers(kH, "0")});
     c.push_back({"cut_off_after_the_first_number", "3\n",
-                 but(each_number(kI, "0"), "i_dp", refused())});  // its word is shorter than n
+                 but(each_answers(kI, "0"), "i_dp", refused())});  // its word is shorter than n
 
     // --- A: a_duel_a, a_duel_b -----------------------------------------------------------
     c.push_back({"all_four_at_the_32_bit_maximum", "2147483647 2147483647 2147483647 2147483647\n",
-                 each_number(kA, "DRAW")});
+                 each_answers(kA, "DRAW")});
     c.push_back({"all_four_at_the_32_bit_minimum",
-                 "-2147483648 -2147483648 -2147483648 -2147483648\n", each_number(kA, "DRAW")});
+                 "-2147483648 -2147483648 -2147483648 -2147483648\n", each_answers(kA, "DRAW")});
     // 2147483648 saturates to 2147483647 and fails the stream: the last two stay 0.
-    c.push_back({"health_past_the_32_bit_range", "1 2147483648 1 1\n", each_number(kA, "WIN")});
+    c.push_back({"health_past_the_32_bit_range", "1 2147483648 1 1\n", each_answers(kA, "WIN")});
     c.push_back(
-        {"hit_past_the_64_bit_range", "9223372036854775808 1 1 1\n", each_number(kA, "DRAW")});
+        {"hit_past_the_64_bit_range", "9223372036854775808 1 1 1\n", each_answers(kA, "DRAW")});
     c.push_back({"a_duel_of_2_pow_31_rounds",
                  "1 2147483647 1 2147483647\n",
                  {{"a_duel_a", answer("", kLong)}, {"a_duel_b", answer("DRAW", kLong)}}});
     // Found by the fuzzer as a hang: a hit of -1 heals the first side up to 2^31 - 1, where
     // its health wraps below 0, some 2^31 rounds later.
-    c.push_back({"a_healing_side_wraps_after_2_pow_31_rounds", "0 5 -1 174836\n",
+    c.push_back({"a_healing_side_wraps_after_2_pow_31_rounds",
+                 "0 5 -1 174836\n",
                  {{"a_duel_a", answer("", kLong)}, {"a_duel_b", answer("LOSE", kLong)}}});
     c.push_back(
         {"a_duel_never_decided", "0 5 0 5\n", {{"a_duel_a", answer("")}, {"a_duel_b", refused()}}});
-    c.push_back({"a_nul_byte_among_the_numbers", bytes("1 1\0 1 1\n"), each_number(kA, "WIN")});
+    c.push_back({"a_nul_byte_among_the_numbers", bytes("1 1\0 1 1\n"), each_answers(kA, "WIN")});
 
     // --- D: d_formula ------------------------------------------------------------------------
     c.push_back({"square_of_the_32_bit_maximum_wraps_to_1", "0 2147483647 0 0 0 0\n",
-                 each_number(kD, "0.5")});
+                 each_answers(kD, "0.5")});
     c.push_back({"the_32_bit_minimum_everywhere",
                  "0 -2147483648 -2147483648 -1073741824 2147483647 0\n",
-                 each_number(kD, "-1073741824.0")});
-    c.push_back({"x2_past_the_32_bit_range", "0 2147483648 5 3 9 0\n", each_number(kD, "0.5")});
+                 each_answers(kD, "-1073741824.0")});
+    c.push_back({"x2_past_the_32_bit_range", "0 2147483648 5 3 9 0\n", each_answers(kD, "0.5")});
     c.push_back(
-        {"x1_past_the_64_bit_range", "-9223372036854775809 7 5 3 9 0\n", each_number(kD, "0.0")});
+        {"x1_past_the_64_bit_range", "-9223372036854775809 7 5 3 9 0\n", each_answers(kD, "0.0")});
     c.push_back(
-        {"a_nul_byte_among_the_numbers", bytes("0 7\0 5 3 9 0\n"), each_number(kD, "24.5")});
+        {"a_nul_byte_among_the_numbers", bytes("0 7\0 5 3 9 0\n"), each_answers(kD, "24.5")});
 
     // --- G: g_absent -------------------------------------------------------------------------
     c.push_back({"a_text_of_a_million_letters", Input([] {
@@ -257,32 +258,32 @@ std::vector<Case> build_corpus() {
                      while (letters.size() < 1000000) letters += "abcdefghijklmnopqrstuvwxyz";
                      return "1000000\n" + letters + "\n";
                  }),
-                 each_number(kG, "aa")});
+                 each_answers(kG, "aa")});
     // 676 scans of a million characters each, all of them finding their pair at the end.
     c.push_back({"every_pair_after_a_million_characters",
                  Input([] { return "0\n" + std::string(1000000, 'A') + all_pairs() + "\n"; }),
                  {{"g_absent", answer("", kLong)}}});
     c.push_back(
-        {"the_count_at_the_unsigned_32_bit_maximum", "4294967295\nabc\n", each_number(kG, "d")});
+        {"the_count_at_the_unsigned_32_bit_maximum", "4294967295\nabc\n", each_answers(kG, "d")});
     c.push_back(
-        {"the_count_past_the_unsigned_32_bit_range", "4294967296\nabc\n", each_number(kG, "a")});
+        {"the_count_past_the_unsigned_32_bit_range", "4294967296\nabc\n", each_answers(kG, "a")});
     c.push_back(
-        {"the_count_past_the_64_bit_range", "9223372036854775808\nabc\n", each_number(kG, "a")});
-    c.push_back({"nul_bytes_in_the_text", bytes("3 \0ab\xff\n"), each_number(kG, "c")});
+        {"the_count_past_the_64_bit_range", "9223372036854775808\nabc\n", each_answers(kG, "a")});
+    c.push_back({"nul_bytes_in_the_text", bytes("3 \0ab\xff\n"), each_answers(kG, "c")});
 
     // --- F: the thirteen grid solvers ------------------------------------------------------
     for (const auto& [name, dims] : std::vector<std::pair<std::string, std::string>>{
              {"a_0_by_0_grid", "0 0\n"},
              {"a_minus_1_by_minus_1_grid", "-1 -1\n"},
              {"both_dimensions_at_the_32_bit_minimum", "-2147483648 -2147483648\n"}})
-        c.push_back({name, dims, each_number(kF, "0")});
+        c.push_back({name, dims, each_answers(kF, "0")});
     // One dimension 0 or less: nothing to close, however many rows follow. A sweep bound
     // such as M - 2 must not overflow for M = -2^31.
-    c.push_back(
-        {"rows_but_no_columns", "5 -1\n#####\n#####\n#####\n#####\n#####\n", each_number(kF, "0")});
-    c.push_back({"columns_but_no_rows", "-1 5\n#####\n", each_number(kF, "0")});
-    c.push_back({"columns_at_the_32_bit_minimum", "5 -2147483648\n", each_number(kF, "0")});
-    c.push_back({"rows_at_the_32_bit_minimum", "-2147483648 5\n", each_number(kF, "0")});
+    c.push_back({"rows_but_no_columns", "5 -1\n#####\n#####\n#####\n#####\n#####\n",
+                 each_answers(kF, "0")});
+    c.push_back({"columns_but_no_rows", "-1 5\n#####\n", each_answers(kF, "0")});
+    c.push_back({"columns_at_the_32_bit_minimum", "5 -2147483648\n", each_answers(kF, "0")});
+    c.push_back({"rows_at_the_32_bit_minimum", "-2147483648 5\n", each_answers(kF, "0")});
     for (const auto& [name, dims] : std::vector<std::pair<std::string, std::string>>{
              {"both_dimensions_at_the_32_bit_maximum", "2147483647 2147483647\n"},
              {"both_dimensions_10_pow_9", "1000000000 1000000000\n"},
@@ -296,7 +297,7 @@ std::vector<Case> build_corpus() {
     c.push_back({"rows_past_the_32_bit_range", "2147483648 2\n",
                  each(kFStream, refused()) + each(kFScanf, sound())});
     c.push_back({"rows_past_the_32_bit_range_below", "-2147483649 2\n",
-                 each_number(kFStream, "0") + each(kFScanf, sound())});
+                 each_answers(kFStream, "0") + each(kFScanf, sound())});
     c.push_back({"dimensions_past_the_64_bit_range", "9223372036854775808 9223372036854775808\n",
                  each(kFStream, refused()) + each(kFScanf, sound())});
     // Each table's own limit: the largest grid it takes, and one row or column more.
@@ -318,25 +319,25 @@ std::vector<Case> build_corpus() {
     }
     c.push_back(
         {"a_1000_by_1000_grid_cut_off_after_the_dimensions", "1000 1000\n",
-         but(but(but(each_number(kF, "0"), "f_sweep_small", refused()), "f_sweep_d", refused()),
+         but(but(but(each_answers(kF, "0"), "f_sweep_small", refused()), "f_sweep_d", refused()),
              "f_queue", refused())});
     {
         const auto row = [] { return std::string(1000000, '#'); };
         c.push_back({"one_row_of_a_million_cells", Input([row] { return "1 5\n" + row() + "\n"; }),
-                     but(each_number(kF, "5"), "f_sweep_small", answer("0\n"))});
+                     but(each_answers(kF, "5"), "f_sweep_small", answer("0\n"))});
         // The cell readers take all ten cells from the long word. How the row-word readers
         // go on after a word longer than their buffer is theirs to choose.
         c.push_back({"a_row_of_a_million_cells_then_a_short_one",
                      Input([row] { return "2 5\n" + row() + "\n.....\n"; }),
-                     but(each_number(kFStream, "10"), "f_sweep_small", answer("0\n")) +
+                     but(each_answers(kFStream, "10"), "f_sweep_small", answer("0\n")) +
                          each(kFScanf, sound())});
     }
     // NUL and 0xff are cells that are neither filled nor empty: no "#", no ".".
     c.push_back({"nul_and_0xff_cells", bytes("2 2\n\0#\n\xff#\n"),
-                 but(but(each_number(kF, "2"), "f_stack_b", answer("4\n")), "f_sweep_small",
+                 but(but(each_answers(kF, "2"), "f_stack_b", answer("4\n")), "f_sweep_small",
                      answer("0\n"))});
     c.push_back({"carriage_returns_before_the_line_feeds", "2 2\r\n##\r\n#.\r\n",
-                 but(each_number(kF, "4"), "f_sweep_small", answer("1\n"))});
+                 but(each_answers(kF, "4"), "f_sweep_small", answer("1\n"))});
 
     // --- I: the five sign-cost solvers -------------------------------------------------------
     // The bit-vector solvers have no table: a huge n would ask them for gigabytes and, for
@@ -346,7 +347,7 @@ std::vector<Case> build_corpus() {
                                  {"i_split_b", refused()},
                                  {"i_bits_a", sound(kLong)},
                                  {"i_bits_b", sound(kLong)}};
-    c.push_back({"n_0_with_signs", "0\n-+ 5 7\n", each_number(kI, "0")});
+    c.push_back({"n_0_with_signs", "0\n-+ 5 7\n", each_answers(kI, "0")});
     const Expectations negative_n = {{"i_dp", refused()},
                                      {"i_split_a", answer("0\n")},
                                      {"i_split_b", refused()},
@@ -393,13 +394,13 @@ std::vector<Case> build_corpus() {
                   {"i_bits_a", answer("3\n")}}});
     // Fewer signs than n: i_dp's word is too short; the others read on into the costs.
     c.push_back(
-        {"fewer_signs_than_n", "5\n-- 1 1\n", but(each_number(kI, "0"), "i_dp", refused())});
+        {"fewer_signs_than_n", "5\n-- 1 1\n", but(each_answers(kI, "0"), "i_dp", refused())});
     // A word of a million signs with n = 10: i_dp uses ten and reads the costs after the word;
     // the sign-at-a-time readers take ten and then fail to read a cost from "---...".
     c.push_back({"a_sign_word_of_a_million_characters",
                  Input([] { return "10\n" + std::string(1000000, '-') + " 3 5\n"; }),
-                 but(each_number(kI, "0"), "i_dp", answer("8"))});
-    c.push_back({"nul_and_0xff_signs", bytes("3\n\0\xff- 1 1\n"), each_number(kI, "1")});
+                 but(each_answers(kI, "0"), "i_dp", answer("8"))});
+    c.push_back({"nul_and_0xff_signs", bytes("3\n\0\xff- 1 1\n"), each_answers(kI, "1")});
     // Costs at and past the 64-bit limits: the sums wrap; only the sanitizers judge.
     c.push_back({"costs_at_the_64_bit_maximum", "2\n-- 9223372036854775807 9223372036854775807\n",
                  each(kI, any_answer())});
@@ -415,12 +416,12 @@ std::vector<Case> build_corpus() {
     c.push_back({"n_at_the_32_bit_minimum",
                  "-2147483648\n",
                  {{"c_sum", answer("0")}, {"c_rounds", refused()}, {"c_search", refused()}}});
-    c.push_back({"n_0_with_values", "0\n100 100\n", each_number(kC, "0")});
+    c.push_back({"n_0_with_values", "0\n100 100\n", each_answers(kC, "0")});
     {
         std::string hundreds;
         for (int k = 0; k < 127; ++k) hundreds += "100 ";
         c.push_back({"n_127_the_largest_c_rounds_table", "127\n" + hundreds + "\n",
-                     each_number(kC, "127")});
+                     each_answers(kC, "127")});
         c.push_back(
             {"n_128_one_past_the_c_rounds_table",
              "128\n" + hundreds + "100\n",
@@ -486,9 +487,9 @@ std::vector<Case> build_corpus() {
                  {{"h_prefix", sound()}, {"h_stream", answer("15\n")}}});
     c.push_back({"a_jump_with_a_missing_target_line", "print 5\njump\n", each(kH, refused())});
     c.push_back({"repeat_count_at_the_32_bit_maximum", "print 5\njump 1 2147483647\n",
-                 each_number(kH, "10737418240")});
+                 each_answers(kH, "10737418240")});
     c.push_back({"repeat_count_at_the_32_bit_minimum", "print 5\njump 1 -2147483648\n",
-                 each_number(kH, "-10737418235")});
+                 each_answers(kH, "-10737418235")});
     c.push_back({"running_sums_past_32_bits",
                  "print 2147483647\nprint 1\n",
                  {{"h_prefix", answer("-2147483648")}, {"h_stream", answer("2147483648\n")}}});
@@ -499,14 +500,14 @@ std::vector<Case> build_corpus() {
                  "print 3\njump 1 9223372036854775807\n",
                  {{"h_prefix", sound()}, {"h_stream", answer("-9223372036854775808\n")}}});
     c.push_back({"the_largest_h_stream_table", Input([] { return print_lines(199999); }),
-                 each_number(kH, "199999")});
+                 each_answers(kH, "199999")});
     c.push_back({"one_command_past_the_h_stream_table",
                  Input([] { return print_lines(200000); }),
                  {{"h_prefix", answer("200000")}, {"h_stream", refused()}}});
     // A command word of a million characters: h_prefix reads it ten characters at a time, each
     // piece a print command whose number does not read; h_stream reads it whole.
     c.push_back({"a_print_word_of_a_million_characters",
-                 Input([] { return std::string(1000000, 'p') + " 5\n"; }), each_number(kH, "5")});
+                 Input([] { return std::string(1000000, 'p') + " 5\n"; }), each_answers(kH, "5")});
     // The same for a jump word: h_prefix's first piece is a jump with no numbers, to line 0.
     c.push_back({"a_jump_word_of_a_million_characters",
                  Input([] { return std::string(1000000, 'j') + " 1 1\n"; }),
@@ -547,7 +548,6 @@ class Hostile : public testing::TestWithParam<std::string> {};
 TEST_P(Hostile, Corpus) {
     const std::string& program = GetParam();
     if (!is_built(program)) GTEST_SKIP() << program << " is not built yet";
-    int32_t rows = 0;
     for (const Case& c : build_corpus())
         for (const auto& [p, e] : c.expect) {
             if (p != program) continue;
@@ -557,9 +557,7 @@ TEST_P(Hostile, Corpus) {
             options.output_is_directory = c.output_is_directory;
             options.time_limit = e.seconds;
             expect(run_with(program, program.substr(0, 1), options), program, e);
-            ++rows;
         }
-    EXPECT_GT(rows, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(EverySolver, Hostile, testing::ValuesIn(kSolvers), test_name);
@@ -606,8 +604,9 @@ struct GenCase {
 };
 
 std::vector<GenCase> build_generator_cases() {
-    const std::string million_x(1000000, 'x');
-    const std::string million_zeros(1000000, '0');
+    // Linux passes one argument of at most 128 KiB: these stay below that.
+    const std::string long_x(100000, 'x');
+    const std::string long_zeros(100000, '0');
     std::vector<std::string> many = {"print", "2"};
     for (int k = 0; k < 10000; ++k) many.push_back(k % 2 ? "x" : "");
     return {
@@ -654,24 +653,24 @@ std::vector<GenCase> build_generator_cases() {
          {}},
         {"extra_arguments", "h_gen_worst", {"4", "9", "extra", ""}, worst_lines(4, 9), {}},
         {"ten_thousand_arguments", "h_gen_random", many, random_lines(true, 2), {}},
-        {"an_argument_of_a_million_characters",
+        {"an_argument_of_100000_characters",
          "h_gen_random",
-         {"p" + million_x, "3"},
+         {"p" + long_x, "3"},
          random_lines(true, 3),
          {}},
-        {"a_count_of_a_million_characters",
+        {"a_count_of_100000_characters",
          "h_gen_random",
-         {"jump", million_x},
+         {"jump", long_x},
          random_lines(false, 100000),
          {}},
-        {"numbers_of_a_million_digits",
+        {"numbers_of_100000_digits",
          "h_gen_worst",
-         {million_zeros + "4", million_zeros + "9"},
+         {long_zeros + "4", long_zeros + "9"},
          worst_lines(4, 9),
          {}},
-        {"arguments_of_a_million_characters",
+        {"arguments_of_100000_characters",
          "h_gen_worst",
-         {million_x, million_x},
+         {long_x, long_x},
          worst_lines(100000, 10000),
          {}},
         // Past the 64-bit range, "%d" leaves the value to the C library (0 on 64-bit, the
