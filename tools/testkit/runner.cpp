@@ -49,7 +49,13 @@ struct ScratchDir {
     }
 };
 
+void kill_group(pid_t pid) {
+    kill(-pid, SIGKILL);
+    kill(pid, SIGKILL);
+}
+
 // Waits for the child, killing its process group at the deadline; returns false on timeout.
+// A pidfd lets poll() sleep until the exit; where the kernel has none, the wait polls.
 bool wait_with_deadline(pid_t pid, double limit, int& status, rusage& usage) {
     if (limit > 0) {
         const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
@@ -60,10 +66,21 @@ bool wait_with_deadline(pid_t pid, double limit, int& status, rusage& usage) {
             while (ready < 0 && errno == EINTR);
             close(pidfd);
             if (ready == 0) {
-                kill(-pid, SIGKILL);
-                kill(pid, SIGKILL);
+                kill_group(pid);
                 while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {}
                 return false;
+            }
+        } else {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(limit);
+            for (;;) {
+                const pid_t done = wait4(pid, &status, WNOHANG, &usage);
+                if (done == pid || (done < 0 && errno != EINTR)) return true;
+                if (std::chrono::steady_clock::now() >= deadline) {
+                    kill_group(pid);
+                    while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {}
+                    return false;
+                }
+                usleep(1000);
             }
         }
     }
