@@ -117,6 +117,31 @@ TEST(Runner, HowRunsEnd) {
     EXPECT_GE(memory.peak_kib, 64 * 1024) << "the 64 MiB it touched";
 }
 
+TEST(Runner, HelperGivesEachRunItsOwnPeak) {
+    // This process grows by 128 MiB; a run it forks itself shows that much, a run forked by
+    // the helper only its own. Everything else about the runs stays the same.
+    std::vector<char> ballast(128 << 20, 1);
+    RunOptions options;
+    options.input = "1 2 3\n";
+    options.time_limit = 0.3;
+    const RunResult direct = run_program_at(fixture("x_sum"), "x", options);
+    EXPECT_GE(direct.peak_kib, 128 * 1024);
+
+    run_through_helper(program_path("pset_runner"));
+    const RunResult helped = run_program_at(fixture("x_sum"), "x", options);
+    EXPECT_LT(helped.peak_kib, 64 * 1024);
+    EXPECT_EQ(helped.output, "6\n");
+    EXPECT_EQ(describe_end(helped), "exit 0");
+    EXPECT_EQ(run_program_at(fixture("x_crash"), "x", options).signal, SIGSEGV);
+    EXPECT_TRUE(run_program_at(fixture("x_hang"), "x", options).timed_out);
+    const RunResult refusal = run_program_at(fixture("x_refuse"), "x", options);
+    EXPECT_EQ(refusal.err, "x_refuse: the numbers exceed its table\n");
+    options.input.reset();
+    options.args = {"a", "b c"};
+    EXPECT_EQ(run_program_at(fixture("x_sum"), "x", options).err, "x_sum: cannot open x.in\n");
+    EXPECT_EQ(ballast[12345], 1);
+}
+
 TEST(Judge, ComparesByTokens) {
     const std::pair<std::string, std::string> same[] = {
         {"4\n", "4"}, {"1 2\r\n", "1\n2"}, {"", " \n\t"}, {"  WIN", "WIN\n\n"}};

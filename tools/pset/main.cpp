@@ -131,11 +131,22 @@ int run_command(const RunArgs& args) {
     auto elapsed = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
     const bool progress = isatty(2);
     if (progress)
-        settings.progress = [&](size_t done, size_t total) {
-            std::fprintf(stderr, "\r\x1b[Kpset: %zu/%zu runs, %.1f s", done, total, elapsed());
+        settings.progress = [&, last = -1.0](size_t done, size_t total) mutable {
+            const double now = elapsed();
+            if (done < total && now - last < 0.1) return;   // a few updates a second
+            last = now;
+            std::fprintf(stderr, "\r\x1b[Kpset: %zu/%zu runs, %.1f s", done, total, now);
             if (done == total) std::fprintf(stderr, "\r\x1b[K");
             std::fflush(stderr);
         };
+    // Runs are forked by a small helper, so that their peak memory is their own.
+    for (const fs::path& folder : {fs::path(args.bin), fs::path(own_folder())}) {
+        std::error_code ec;
+        if (fs::is_regular_file(folder / "pset_runner", ec)) {
+            run_through_helper((folder / "pset_runner").string());
+            break;
+        }
+    }
     run_problems(results, settings);
     const double wall = elapsed();
 
