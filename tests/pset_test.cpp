@@ -4,6 +4,7 @@
 #include "harness.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -11,7 +12,6 @@
 #include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
-#include <regex>
 #include <set>
 #include <sstream>
 
@@ -411,9 +411,11 @@ TEST(SolutionsFile, TheRepositoryFile) {
         while (std::getline(cmake, line))
             if (line.find('#') == std::string::npos) body += line + "\n";   // comments name no program
         std::set<std::string> built, listed(p.generators.begin(), p.generators.end());
-        const std::regex program(R"(add_program\((\w+)\))");
-        for (auto it = std::sregex_iterator(body.begin(), body.end(), program); it != std::sregex_iterator(); ++it)
-            built.insert((*it)[1]);
+        const std::string call = "add_program(";
+        for (size_t at = body.find(call); at != std::string::npos; at = body.find(call, at + 1)) {
+            const size_t from = at + call.size();
+            built.insert(body.substr(from, body.find(')', from) - from));
+        }
         for (const Solution& s : p.solutions) listed.insert(s.name);
         if (!built.empty()) {                // a folder not yet written is skipped
             EXPECT_EQ(built, listed) << p.folder;
@@ -545,12 +547,38 @@ TEST(PsetRun, FakeProblemAsJson) {
     EXPECT_FALSE(root["ok"].get<bool>());
 }
 
+// Times vary: every word like "0.00" (or "0.00!") becomes T (or T!), and the words of a
+// line are joined by single blanks.
+std::string without_times(const std::string& text) {
+    std::istringstream lines(text);
+    std::string out;
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        std::string joined;
+        for (std::string w; words >> w;) {
+            const size_t dot = w.find('.');
+            const bool time = dot != std::string::npos && dot > 0 && w.size() >= dot + 3 &&
+                              w.find_first_not_of("0123456789") == dot &&
+                              std::isdigit(static_cast<unsigned char>(w[dot + 1])) &&
+                              std::isdigit(static_cast<unsigned char>(w[dot + 2])) &&
+                              w.substr(dot + 3).find_first_not_of("!") == std::string::npos;
+            if (!joined.empty()) joined += ' ';
+            if (time) {
+                joined += 'T';
+                joined += w.substr(dot + 3);
+            } else {
+                joined += w;
+            }
+        }
+        out += joined + "\n";
+    }
+    return out;
+}
+
 TEST(PsetRun, FakeProblemMatrix) {
     const RunResult r = run_fake({{"small", "1 2 3\n"}, {"big", "60 70\n"}}, false);
     EXPECT_EQ(describe_end(r), "exit 1") << r.err;
-    // Times vary: every "0.00" becomes T, runs of blanks one blank.
-    const std::string plain = std::regex_replace(std::regex_replace(r.out, std::regex(R"(\d+\.\d\d)"), "T"),
-                                                 std::regex(" +"), " ");
+    const std::string plain = without_times(r.out);
     EXPECT_NE(plain.find("Problem X (fake): 2 tests, reference x_sum\n"
                          "test sum sum_spaced sum_small refuse hang silent crash missing\n"
                          "expected reference right wrong small tables slow gives up right wrong\n"
