@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "generators.hpp"
 #include "rng.hpp"
 
 struct Grid {
@@ -33,15 +34,17 @@ inline Grid make_grid(const std::vector<std::string>& rows) {
     return g;
 }
 
+// Size from 1..max_side each, then every cell filled with the given chance: the generator
+// of `pset gen f` (tools/testkit/generators.hpp), so that both draw the same grids.
 inline Grid random_grid(Rng& rng, int32_t max_side, int32_t percent_filled) {
+    gen::GridOptions options;
+    options.max_side = max_side;
+    options.percent_filled = percent_filled;
+    const gen::GridCells cells = gen::grid_cells(rng, options);
     Grid g;
-    g.n = static_cast<int32_t>(rng.range(1, max_side));
-    g.m = static_cast<int32_t>(rng.range(1, max_side));
-    for (int32_t i = 0; i < g.n; ++i) {
-        std::string row;
-        for (int32_t j = 0; j < g.m; ++j) row += rng.chance(percent_filled) ? '#' : '.';
-        g.rows.push_back(row);
-    }
+    g.n = cells.n;
+    g.m = cells.m;
+    g.rows = cells.rows;
     return g;
 }
 

@@ -49,7 +49,13 @@ struct ScratchDir {
     }
 };
 
+void kill_group(pid_t pid) {
+    kill(-pid, SIGKILL);
+    kill(pid, SIGKILL);
+}
+
 // Waits for the child, killing its process group at the deadline; returns false on timeout.
+// A pidfd lets poll() sleep until the exit; where the kernel has none, the wait polls.
 bool wait_with_deadline(pid_t pid, double limit, int& status, rusage& usage) {
     if (limit > 0) {
         const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
@@ -60,10 +66,21 @@ bool wait_with_deadline(pid_t pid, double limit, int& status, rusage& usage) {
             while (ready < 0 && errno == EINTR);
             close(pidfd);
             if (ready == 0) {
-                kill(-pid, SIGKILL);
-                kill(pid, SIGKILL);
+                kill_group(pid);
                 while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {}
                 return false;
+            }
+        } else {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(limit);
+            for (;;) {
+                const pid_t done = wait4(pid, &status, WNOHANG, &usage);
+                if (done == pid || (done < 0 && errno != EINTR)) return true;
+                if (std::chrono::steady_clock::now() >= deadline) {
+                    kill_group(pid);
+                    while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {}
+                    return false;
+                }
+                usleep(1000);
             }
         }
     }
@@ -71,10 +88,8 @@ bool wait_with_deadline(pid_t pid, double limit, int& status, rusage& usage) {
     return true;
 }
 
-}  // namespace
-
-RunResult run_program_at(const std::string& program, const std::string& letter,
-                         const RunOptions& options) {
+RunResult run_here(const std::string& program, const std::string& letter,
+                   const RunOptions& options) {
     RunResult r;
     ScratchDir scratch;
     if (scratch.path.empty()) {
@@ -140,6 +155,211 @@ RunResult run_program_at(const std::string& program, const std::string& letter,
     r.out = read_file(out_path);
     r.err = read_file(err_path);
     return r;
+}
+
+// ---- Runs through a helper process ----------------------------------------------------
+// The kernel counts a child's peak memory from the fork, the parent's copied pages
+// included; a small helper, started fresh with exec, forks the runs instead of the
+// caller, so that their peaks are their own. The helper reads requests on its standard
+// input and answers on its standard output (serve_runs), one run at a time.
+
+namespace wire {
+
+void put(std::string& b, const void* p, size_t n) { b.append(static_cast<const char*>(p), n); }
+void put(std::string& b, int64_t v) { put(b, &v, sizeof v); }
+void put(std::string& b, double v) { put(b, &v, sizeof v); }
+void put(std::string& b, const std::string& s) {
+    put(b, static_cast<int64_t>(s.size()));
+    b += s;
+}
+
+bool write_all(int fd, const std::string& bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool read_all(int fd, void* p, size_t size) {
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = read(fd, static_cast<char*>(p) + done, size - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// A message: its length, then its bytes.
+bool send(int fd, const std::string& body) {
+    std::string b;
+    put(b, body);
+    return write_all(fd, b);
+}
+
+bool receive(int fd, std::string& body) {
+    int64_t size = 0;
+    if (!read_all(fd, &size, sizeof size) || size < 0) return false;
+    body.resize(static_cast<size_t>(size));
+    return read_all(fd, body.data(), body.size());
+}
+
+struct Reader {
+    const std::string& b;
+    size_t at = 0;
+    bool ok = true;
+    void get(void* p, size_t n) {
+        if (at + n > b.size()) { ok = false; return; }
+        std::memcpy(p, b.data() + at, n);
+        at += n;
+    }
+    int64_t number() { int64_t v = 0; get(&v, sizeof v); return v; }
+    double real() { double v = 0; get(&v, sizeof v); return v; }
+    std::string text() {
+        const int64_t n = number();
+        if (!ok || n < 0 || at + static_cast<size_t>(n) > b.size()) { ok = false; return ""; }
+        std::string s = b.substr(at, static_cast<size_t>(n));
+        at += static_cast<size_t>(n);
+        return s;
+    }
+};
+
+}  // namespace wire
+
+std::string helper_path;                     // set once, before any thread runs
+
+struct Helper {
+    pid_t pid = -1;
+    int to = -1, from = -1;
+    bool failed = false;
+    ~Helper() {
+        if (pid < 0) return;
+        close(to);                           // end of requests: the helper exits
+        close(from);
+        while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {}
+    }
+    bool start() {
+        int request[2], answer[2];
+        if (pipe2(request, O_CLOEXEC) != 0) return false;
+        if (pipe2(answer, O_CLOEXEC) != 0) {
+            close(request[0]);
+            close(request[1]);
+            return false;
+        }
+        std::string path = helper_path;
+        char* argv[] = {path.data(), nullptr};
+        pid = fork();
+        if (pid == 0) {
+            dup2(request[0], 0);
+            dup2(answer[1], 1);
+            execv(path.c_str(), argv);
+            _exit(127);
+        }
+        close(request[0]);
+        close(answer[1]);
+        to = request[1];
+        from = answer[0];
+        if (pid < 0) {
+            close(to);
+            close(from);
+            return false;
+        }
+        return true;
+    }
+};
+
+std::optional<RunResult> run_in_helper(const std::string& program, const std::string& letter,
+                                       const RunOptions& options) {
+    thread_local Helper helper;
+    if (helper.failed) return std::nullopt;
+    if (helper.pid < 0 && !helper.start()) {
+        helper.failed = true;
+        return std::nullopt;
+    }
+    std::string request;
+    wire::put(request, program);
+    wire::put(request, letter);
+    wire::put(request, static_cast<int64_t>(options.args.size()));
+    for (const std::string& a : options.args) wire::put(request, a);
+    wire::put(request, static_cast<int64_t>(options.input.has_value()));
+    wire::put(request, options.input.value_or(""));
+    wire::put(request, static_cast<int64_t>(options.output_is_directory));
+    wire::put(request, options.time_limit);
+    std::string answer;
+    if (!wire::send(helper.to, request) || !wire::receive(helper.from, answer)) {
+        helper.failed = true;                // a helper that died takes no more runs
+        return std::nullopt;
+    }
+    wire::Reader in{answer};
+    RunResult r;
+    r.exited = in.number() != 0;
+    r.status = static_cast<int32_t>(in.number());
+    r.signal = static_cast<int32_t>(in.number());
+    r.timed_out = in.number() != 0;
+    r.has_output = in.number() != 0;
+    r.output = in.text();
+    r.out = in.text();
+    r.err = in.text();
+    r.cpu_seconds = in.real();
+    r.wall_seconds = in.real();
+    r.peak_kib = in.number();
+    r.failure = in.text();
+    if (!in.ok) {
+        helper.failed = true;
+        return std::nullopt;
+    }
+    return r;
+}
+
+}  // namespace
+
+void run_through_helper(const std::string& helper) {
+    helper_path = helper;
+    std::signal(SIGPIPE, SIG_IGN);           // a helper that died must not end the caller
+}
+
+RunResult run_program_at(const std::string& program, const std::string& letter,
+                         const RunOptions& options) {
+    if (!helper_path.empty())
+        if (std::optional<RunResult> r = run_in_helper(program, letter, options)) return *r;
+    return run_here(program, letter, options);
+}
+
+int serve_runs() {
+    for (std::string request; wire::receive(0, request);) {
+        wire::Reader in{request};
+        const std::string program = in.text(), letter = in.text();
+        RunOptions options;
+        const int64_t args = in.number();
+        for (int64_t i = 0; in.ok && i < args; ++i) options.args.push_back(in.text());
+        const bool has_input = in.number() != 0;
+        std::string input = in.text();
+        if (has_input) options.input = std::move(input);
+        options.output_is_directory = in.number() != 0;
+        options.time_limit = in.real();
+        if (!in.ok) return 1;
+        const RunResult r = run_here(program, letter, options);
+        std::string answer;
+        wire::put(answer, static_cast<int64_t>(r.exited));
+        wire::put(answer, static_cast<int64_t>(r.status));
+        wire::put(answer, static_cast<int64_t>(r.signal));
+        wire::put(answer, static_cast<int64_t>(r.timed_out));
+        wire::put(answer, static_cast<int64_t>(r.has_output));
+        wire::put(answer, r.output);
+        wire::put(answer, r.out);
+        wire::put(answer, r.err);
+        wire::put(answer, r.cpu_seconds);
+        wire::put(answer, r.wall_seconds);
+        wire::put(answer, r.peak_kib);
+        wire::put(answer, r.failure);
+        if (!wire::send(1, answer)) return 1;
+    }
+    return 0;
 }
 
 std::string describe_end(const RunResult& r) {

@@ -25,13 +25,24 @@ struct RunResult {
     std::string err;                         // standard error
     double cpu_seconds = 0;                  // user + system time of the process
     double wall_seconds = 0;
-    int64_t peak_kib = 0;                    // peak resident memory
+    int64_t peak_kib = 0;                    // peak resident memory (see run_through_helper)
     std::string failure;                     // set when the run itself could not be made
 };
 
 // letter names the test file pair ("f" for "f.in" and "f.out"); program is a path.
 RunResult run_program_at(const std::string& program, const std::string& letter,
                          const RunOptions& options);
+
+// Linux counts a child's peak memory from the fork on, so a run forked by a large caller
+// shows at least the caller's own anonymous memory. After this call run_program_at forks
+// its runs from helper processes instead (one per calling thread, started fresh from
+// `helper`, the pset_runner program), whose peaks are the program's own; without it, or
+// when a helper cannot be started, the caller forks them itself. Call it before any run.
+void run_through_helper(const std::string& helper);
+
+// The helper's side: reads run requests on standard input and writes their results on
+// standard output until the input ends (the main of pset_runner).
+int serve_runs();
 
 // A one-line description of how a run ended, for messages ("exit 1", "signal 11", ...).
 std::string describe_end(const RunResult& r);

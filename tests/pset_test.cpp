@@ -1,0 +1,630 @@
+// pset: the runner's verdicts on fake programs (tests/fixtures), the generators'
+// determinism and contracts, the solutions file, the expectation check and the matrix of
+// `pset run`, and the shipped sample tests against the solutions file.
+#include "harness.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <sstream>
+
+#include "gen_cli.hpp"
+#include "grid_model.hpp"
+#include "judge.hpp"
+#include "matrix.hpp"
+#include "solutions.hpp"
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace {
+
+std::string fixture(const std::string& name) { return std::string(PSET_FIXTURE_DIR) + "/" + name; }
+
+// A private folder for files that a test writes, removed at the end.
+struct TempDir {
+    fs::path path;
+    TempDir() {
+        std::string pattern = (fs::temp_directory_path() / "pset_test.XXXXXX").string();
+        path = mkdtemp(pattern.data());
+    }
+    ~TempDir() {
+        std::error_code ignored;
+        fs::remove_all(path, ignored);
+    }
+    std::string write(const std::string& name, const std::string& bytes) const {
+        const fs::path file = path / name;
+        fs::create_directories(file.parent_path());
+        std::ofstream(file, std::ios::binary) << bytes;
+        return file.string();
+    }
+};
+
+RunResult run_pset(const std::vector<std::string>& args) {
+    RunOptions options;
+    options.args = args;
+    options.time_limit = kTestTimeLimit;
+    return run_program_at(program_path("pset"), "x", options);
+}
+
+// ---- The runner and the verdicts, on fake programs of a problem X ----------------------
+
+struct VerdictCase {
+    const char* program;
+    std::string input;
+    std::optional<std::string> reference;    // the reference's answer; none: it gave none
+    Verdict verdict;
+};
+
+const VerdictCase kVerdictCases[] = {
+    {"x_sum", "1 2 3\n", "6\n", Verdict::right},
+    {"x_sum_spaced", "1 2 3\n", "6\n", Verdict::right},   // "  6 \r\n\n": same tokens
+    {"x_sum_small", "60 70\n", "130\n", Verdict::wrong},
+    {"x_crash", "1\n", "1\n", Verdict::crashed},
+    {"x_fail", "1\n", "1\n", Verdict::crashed},            // exit 3, no refusal message
+    {"x_refuse", "1\n", "1\n", Verdict::refused},
+    {"x_silent", "1\n", "1\n", Verdict::no_answer},
+    {"x_silent", "1\n", "", Verdict::right},               // the reference wrote nothing too
+    {"x_sum", "1\n", std::nullopt, Verdict::unjudged},
+    {"x_sum", "", "0\n", Verdict::refused},                // x_sum: no numbers in x.in
+    {"x_hang", "1\n", "1\n", Verdict::time_limit},
+};
+
+TEST(Runner, VerdictsOfFakePrograms) {
+    for (const VerdictCase& c : kVerdictCases) {
+        SCOPED_TRACE(std::string(c.program) + " on \"" + c.input + "\"");
+        RunOptions options;
+        options.input = c.input;
+        options.time_limit = 0.3;
+        const RunResult r = run_program_at(fixture(c.program), "x", options);
+        EXPECT_EQ(verdict_name(judge(c.program, r, c.reference)), std::string(verdict_name(c.verdict)))
+            << describe_end(r) << " " << r.err;
+    }
+}
+
+TEST(Runner, HowRunsEnd) {
+    RunOptions options;
+    options.input = "1\n";
+    options.time_limit = 0.3;
+    const RunResult crash = run_program_at(fixture("x_crash"), "x", options);
+    EXPECT_EQ(crash.signal, SIGSEGV);
+    EXPECT_FALSE(crash.exited);
+
+    const RunResult hang = run_program_at(fixture("x_hang"), "x", options);
+    EXPECT_TRUE(hang.timed_out);
+    EXPECT_GE(hang.wall_seconds, 0.3);
+    EXPECT_LT(hang.wall_seconds, 5.0) << "killed at the limit, not later";
+
+    const RunResult refusal = run_program_at(fixture("x_refuse"), "x", options);
+    EXPECT_TRUE(is_refusal("x_refuse", refusal));
+    EXPECT_FALSE(is_refusal("x_other", refusal)) << "the message must name the program itself";
+
+    const RunResult silent = run_program_at(fixture("x_silent"), "x", options);
+    EXPECT_EQ(describe_end(silent), "exit 0");
+    EXPECT_FALSE(silent.has_output);
+    EXPECT_EQ(answer_of(silent), std::optional<std::string>(""));
+
+    options.time_limit = 30;
+    const RunResult memory = run_program_at(fixture("x_memory"), "x", options);
+    EXPECT_EQ(memory.output, "0\n");
+    EXPECT_GE(memory.peak_kib, 64 * 1024) << "the 64 MiB it touched";
+}
+
+TEST(Runner, HelperGivesEachRunItsOwnPeak) {
+    // This process grows by 128 MiB; a run it forks itself shows that much, a run forked by
+    // the helper only its own. Everything else about the runs stays the same.
+    std::vector<char> ballast(128 << 20, 1);
+    RunOptions options;
+    options.input = "1 2 3\n";
+    options.time_limit = 0.3;
+    const RunResult direct = run_program_at(fixture("x_sum"), "x", options);
+    EXPECT_GE(direct.peak_kib, 128 * 1024);
+
+    run_through_helper(program_path("pset_runner"));
+    const RunResult helped = run_program_at(fixture("x_sum"), "x", options);
+    EXPECT_LT(helped.peak_kib, 64 * 1024);
+    EXPECT_EQ(helped.output, "6\n");
+    EXPECT_EQ(describe_end(helped), "exit 0");
+    EXPECT_EQ(run_program_at(fixture("x_crash"), "x", options).signal, SIGSEGV);
+    EXPECT_TRUE(run_program_at(fixture("x_hang"), "x", options).timed_out);
+    const RunResult refusal = run_program_at(fixture("x_refuse"), "x", options);
+    EXPECT_EQ(refusal.err, "x_refuse: the numbers exceed its table\n");
+    options.input.reset();
+    options.args = {"a", "b c"};
+    EXPECT_EQ(run_program_at(fixture("x_sum"), "x", options).err, "x_sum: cannot open x.in\n");
+    EXPECT_EQ(ballast[12345], 1);
+}
+
+TEST(Judge, ComparesByTokens) {
+    const std::pair<std::string, std::string> same[] = {
+        {"4\n", "4"}, {"1 2\r\n", "1\n2"}, {"", " \n\t"}, {"  WIN", "WIN\n\n"}};
+    const std::pair<std::string, std::string> different[] = {
+        {"4", "40"}, {"a b", "ab"}, {"1 2", "2 1"}, {"0", ""}, {"WIN", "win"}};
+    for (const auto& [a, b] : same) EXPECT_TRUE(same_tokens(a, b)) << "'" << a << "' / '" << b << "'";
+    for (const auto& [a, b] : different) EXPECT_FALSE(same_tokens(a, b)) << "'" << a << "' / '" << b << "'";
+}
+
+// ---- Generators ----------------------------------------------------------------------
+
+GenRequest request_for(const std::string& letter, uint64_t seed = 1) {
+    GenRequest r;
+    r.letter = letter;
+    r.seed = seed;
+    return r;
+}
+
+TEST(Generators, GoldenBytesForSeedOne) {
+    // Any change here changes every test that `pset gen` has written so far.
+    const std::map<std::string, std::string> golden = {
+        {"F", "2 8\n.#.#####\n#..#####\n"},
+        {"I", "6\n-+-+--\n3 0\n"},
+        {"C", "5\n21 12 100 31 36\n"},
+        {"H", "jump 1 5\nprint 8\nprint 3\njump 3 7\nprint 4\njump 5 9\n"},
+        {"A", "9 20 0 36\n"},
+        {"D", "7 -8 -4 -18 15 13\n"},
+        {"G", "26\nofryhyipsobhvhojvxqefhkhcg\n"},
+    };
+    for (const auto& [letter, bytes] : golden) EXPECT_EQ(generate(request_for(letter)), bytes) << letter;
+}
+
+TEST(Generators, SameSeedSameBytes) {
+    for (const std::string letter : {"F", "I", "C", "H", "A", "D", "G"}) {
+        std::set<std::string> distinct;
+        for (uint64_t seed = 1; seed <= 20; ++seed) {
+            const std::string once = generate(request_for(letter, seed));
+            EXPECT_EQ(generate(request_for(letter, seed)), once) << letter << " seed " << seed;
+            distinct.insert(once);
+        }
+        EXPECT_GE(distinct.size(), 15u) << letter << ": other seeds give other tests";
+    }
+}
+
+TEST(Generators, GridModelDrawsTheSameGrids) {
+    Rng a(77), b(77);
+    for (int k = 0; k < 50; ++k) {
+        const Grid g = random_grid(a, 9, 55);
+        const gen::GridCells cells = gen::grid_cells(b, {0, 0, 9, 55});
+        EXPECT_EQ(g.text(), gen::grid_text(cells));
+    }
+}
+
+std::vector<int64_t> numbers(const std::string& text) {
+    std::istringstream in(text);
+    std::vector<int64_t> list;
+    for (int64_t v; in >> v;) list.push_back(v);
+    return list;
+}
+
+// Random shapes of options, each test checked against its problem's contract.
+TEST(Generators, StayInsideTheContracts) {
+    Rng shape(20261220);
+    for (uint64_t seed = 0; seed < 150; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        {   // F: "N M", then N rows of exactly M cells of '#' and '.'.
+            GenRequest r = request_for("F", seed);
+            r.grid.max_side = static_cast<int32_t>(shape.range(1, 30));
+            r.grid.percent_filled = static_cast<int32_t>(shape.range(0, 100));
+            if (shape.chance(30)) r.grid.rows = static_cast<int32_t>(shape.range(1, 40));
+            ASSERT_EQ(check_request(r), "");
+            std::istringstream in(generate(r));
+            int32_t n = 0, m = 0;
+            in >> n >> m;
+            ASSERT_TRUE(n >= 1 && m >= 1 && m <= 30 && (r.grid.rows ? n == r.grid.rows : n <= 30));
+            std::string row;
+            for (int32_t i = 0; i < n; ++i) {
+                ASSERT_TRUE(in >> row);
+                ASSERT_EQ(static_cast<int32_t>(row.size()), m);
+                ASSERT_EQ(row.find_first_not_of("#."), std::string::npos);
+            }
+            ASSERT_FALSE(in >> row) << "nothing after the rows";
+        }
+        {   // I: n, a word of n signs, two costs in range.
+            GenRequest r = request_for("I", seed);
+            r.sign.max_length = static_cast<int32_t>(shape.range(1, 50));
+            r.sign.min_cost = shape.range(-1000, 0);
+            r.sign.max_cost = shape.range(0, 1000);
+            ASSERT_EQ(check_request(r), "");
+            std::istringstream in(generate(r));
+            int64_t n = 0, a = 0, b = 0;
+            std::string signs;
+            in >> n >> signs >> a >> b;
+            ASSERT_TRUE(n >= 1 && n <= r.sign.max_length && static_cast<int64_t>(signs.size()) == n);
+            ASSERT_EQ(signs.find_first_not_of("+-"), std::string::npos);
+            ASSERT_TRUE(a >= r.sign.min_cost && a <= r.sign.max_cost && b >= r.sign.min_cost && b <= r.sign.max_cost);
+        }
+        {   // C: n <= 127 values of 0..100 whose total is a multiple of 100, unless a leftover is asked for.
+            GenRequest r = request_for("C", seed);
+            r.group.max_parts = static_cast<int32_t>(shape.range(1, 20));
+            r.group.zeros = static_cast<int32_t>(shape.range(0, 5));
+            if (shape.chance(30)) r.group.leftover = static_cast<int32_t>(shape.range(1, 99));
+            ASSERT_EQ(check_request(r), "");
+            const std::vector<int64_t> v = numbers(generate(r));
+            ASSERT_FALSE(v.empty());
+            ASSERT_EQ(static_cast<int64_t>(v.size()) - 1, v[0]);
+            ASSERT_LE(v[0], 127);
+            int64_t total = 0;
+            for (size_t i = 1; i < v.size(); ++i) {
+                ASSERT_TRUE(v[i] >= 0 && v[i] <= 100);
+                total += v[i];
+            }
+            ASSERT_EQ(total % 100, r.group.leftover);
+        }
+        {   // H: one command per line, jump targets within 1..j, values in range.
+            GenRequest r = request_for("H", seed);
+            r.command.max_commands = static_cast<int32_t>(shape.range(1, 60));
+            r.command.percent_jumps = static_cast<int32_t>(shape.range(0, 100));
+            r.command.min_print = static_cast<int32_t>(shape.range(-50, 0));
+            ASSERT_EQ(check_request(r), "");
+            std::istringstream in(generate(r));
+            std::string line;
+            int64_t j = 0;
+            while (std::getline(in, line)) {
+                ++j;
+                std::istringstream words(line);
+                std::string word;
+                int64_t x = 0, y = 0;
+                words >> word >> x;
+                if (word == "jump") {
+                    ASSERT_TRUE(words >> y) << line;
+                    ASSERT_TRUE(x >= 1 && x <= j) << "line " << j << ": " << line;
+                    ASSERT_TRUE(y >= r.command.min_repeat && y <= r.command.max_repeat) << line;
+                } else {
+                    ASSERT_EQ(word, "print") << line;
+                    ASSERT_TRUE(x >= r.command.min_print && x <= r.command.max_print) << line;
+                }
+                ASSERT_FALSE(words >> word) << "one command per line: " << line;
+            }
+            ASSERT_TRUE(j >= 1 && j <= r.command.max_commands);
+        }
+        {   // A: hits within 0..max, never both 0; health in range.
+            GenRequest r = request_for("A", seed);
+            r.duel.max_hit = static_cast<int32_t>(shape.range(1, 3));
+            const std::vector<int64_t> v = numbers(generate(r));
+            ASSERT_EQ(v.size(), 4u);
+            ASSERT_TRUE(v[0] >= 0 && v[0] <= 3 && v[2] >= 0 && v[2] <= 3 && v[0] + v[2] > 0);
+            ASSERT_TRUE(v[1] >= 1 && v[1] <= 100 && v[3] >= 1 && v[3] <= 100);
+        }
+        {   // D: six values within -max..max.
+            GenRequest r = request_for("D", seed);
+            r.formula.max_value = static_cast<int32_t>(shape.range(0, gen::kFormulaMaxValue));
+            const std::vector<int64_t> v = numbers(generate(r));
+            ASSERT_EQ(v.size(), 6u);
+            for (int64_t x : v) ASSERT_TRUE(x >= -r.formula.max_value && x <= r.formula.max_value);
+        }
+        {   // G: the length, then a word of that many characters of the first letters (or others).
+            GenRequest r = request_for("G", seed);
+            r.text.letters = static_cast<int32_t>(shape.range(1, 26));
+            r.text.alphabet_first = shape.chance(50);
+            std::istringstream in(generate(r));
+            size_t length = 0;
+            std::string text;
+            in >> length;
+            in >> text;
+            ASSERT_EQ(text.size(), length);
+            const std::string letters = std::string("abcdefghijklmnopqrstuvwxyz").substr(0, r.text.letters);
+            const size_t from = r.text.alphabet_first ? 26 : 0;
+            if (r.text.alphabet_first) {
+                ASSERT_EQ(text.substr(0, 26), "abcdefghijklmnopqrstuvwxyz");
+            }
+            ASSERT_EQ(text.find_first_not_of(letters, from), std::string::npos) << text;
+        }
+    }
+}
+
+TEST(Generators, LargestTests) {
+    GenRequest r = request_for("F");
+    r.max = true;
+    EXPECT_EQ(check_request(r), "");
+    const std::string grid = generate(r);
+    EXPECT_EQ(grid.substr(0, grid.find('\n')), "999 999");
+    EXPECT_EQ(grid.size(), 8 + 999u * 1000);
+
+    r.letter = "H";
+    const std::string commands = generate(r);
+    EXPECT_EQ(std::count(commands.begin(), commands.end(), '\n'), gen::kCommandMax);
+    r.letter = "I";
+    EXPECT_EQ(numbers(generate(r)).front(), 1000000);
+    r.letter = "C";
+    EXPECT_EQ(numbers(generate(r)).front(), 127);
+    r.letter = "A";
+    EXPECT_EQ(generate(r), "1 2147483647 1 2147483647\n");
+    r.letter = "D";
+    EXPECT_EQ(numbers(generate(r))[1], 46340);
+}
+
+TEST(Generators, OptionsOutsideTheContractAreRefused) {
+    struct Bad {
+        const char* what;
+        std::function<void(GenRequest&)> set;
+        const char* letter;
+    };
+    const Bad bad[] = {
+        {"a grid beyond f_queue's table", [](GenRequest& r) { r.grid.rows = 1000; }, "F"},
+        {"a fill share above 100", [](GenRequest& r) { r.grid.percent_filled = 101; }, "F"},
+        {"costs that can leave 64 bits", [](GenRequest& r) { r.sign.length = 1000; r.sign.max_cost = int64_t{1} << 55; }, "I"},
+        {"more values than c_rounds takes", [](GenRequest& r) { r.group.groups = 40; r.group.max_parts = 4; }, "C"},
+        {"a leftover of 100 splits", [](GenRequest& r) { r.group.leftover = 100; }, "C"},
+        {"an answer past 64 bits", [](GenRequest& r) { r.command.commands = 100000; r.command.max_print = 2000000000; r.command.max_repeat = 2000000000; }, "H"},
+        {"more commands than h_stream takes", [](GenRequest& r) { r.command.commands = 200000; }, "H"},
+        {"no hit at all", [](GenRequest& r) { r.duel.max_hit = 0; }, "A"},
+        {"products beyond 32 bits", [](GenRequest& r) { r.formula.max_value = 23171; }, "D"},
+        {"more letters than there are", [](GenRequest& r) { r.text.letters = 27; }, "G"},
+    };
+    for (const Bad& b : bad) {
+        GenRequest r = request_for(b.letter);
+        b.set(r);
+        EXPECT_NE(check_request(r), "") << b.what;
+    }
+}
+
+TEST(PsetGen, WritesTheGeneratorsBytes) {
+    GenRequest r = request_for("F", 9);
+    r.grid.rows = 5;
+    r.grid.cols = 7;
+    r.grid.percent_filled = 30;
+    const RunResult grid = run_pset({"gen", "f", "--rows", "5", "--cols", "7", "--fill", "30", "--seed", "9"});
+    EXPECT_EQ(describe_end(grid), "exit 0") << grid.err;
+    EXPECT_EQ(grid.out, generate(r));
+    EXPECT_EQ(run_pset({"gen", "H", "--seed", "4", "--jumps", "90"}).out,
+              run_pset({"gen", "h", "--jumps", "90", "--seed", "4"}).out) << "letters in any case, options in any order";
+
+    const RunResult bad = run_pset({"gen", "d", "--max-value", "99999"});
+    EXPECT_EQ(describe_end(bad), "exit 2");
+    EXPECT_EQ(bad.out, "");
+    EXPECT_EQ(bad.err.rfind("pset: gen D: ", 0), 0u) << bad.err;
+    EXPECT_EQ(describe_end(run_pset({"gen", "q"})), "exit 2");
+}
+
+// ---- The solutions file ----------------------------------------------------------------
+
+const char* const kKinds = R"("expectations": {
+    "right": {"means": "always right", "permitted": ["right"]},
+    "wrong": {"means": "wrong on some inputs", "permitted": ["right", "wrong"], "required": ["wrong"]},
+    "slow": {"means": "slow by design", "permitted": ["right", "time limit"]},
+    "small tables": {"means": "refuses what exceeds its small tables", "permitted": ["right", "refused"], "required": ["refused"]},
+    "gives up": {"means": "gives up", "permitted": ["right", "no answer"], "required": ["no answer"]}
+  })";
+
+std::string fake_file(const std::string& solutions) {
+    return std::string("{") + kKinds + R"(, "problems": [{"letter": "X", "folder": "fake", "reference": "x_sum",
+        "solutions": [)" + solutions + "]}]}";
+}
+
+TEST(SolutionsFile, TheRepositoryFile) {
+    const SolutionsFile file = load_solutions(std::string(PSET_SOURCE_DIR) + "/problems.json");
+    std::map<std::string, std::string> references;
+    size_t solutions = 0;
+    for (const Problem& p : file.problems) {
+        references[p.letter] = p.reference().name;
+        solutions += p.solutions.size();
+        // Every program that a folder builds is in the file, and nothing else is.
+        std::ifstream cmake(std::string(PSET_SOURCE_DIR) + "/" + p.folder + "/CMakeLists.txt");
+        ASSERT_TRUE(cmake) << p.folder;
+        std::string body, line;
+        while (std::getline(cmake, line))
+            if (line.find('#') == std::string::npos) body += line + "\n";   // comments name no program
+        std::set<std::string> built, listed(p.generators.begin(), p.generators.end());
+        const std::string call = "add_program(";
+        for (size_t at = body.find(call); at != std::string::npos; at = body.find(call, at + 1)) {
+            const size_t from = at + call.size();
+            built.insert(body.substr(from, body.find(')', from) - from));
+        }
+        for (const Solution& s : p.solutions) listed.insert(s.name);
+        if (!built.empty()) {                // a folder not yet written is skipped
+            EXPECT_EQ(built, listed) << p.folder;
+        }
+    }
+    EXPECT_EQ(references, (std::map<std::string, std::string>{{"A", "a_duel_b"}, {"C", "c_sum"}, {"D", "d_formula"},
+                                                               {"F", "f_stack_a"}, {"G", "g_absent"}, {"H", "h_stream"},
+                                                               {"I", "i_split_a"}}));
+    EXPECT_EQ(solutions, 27u);
+    const Problem* f = file.find("grid_closure");
+    ASSERT_NE(f, nullptr);
+    const Solution& sweep_b = *std::find_if(f->solutions.begin(), f->solutions.end(),
+                                            [](const Solution& s) { return s.name == "f_sweep_b"; });
+    EXPECT_EQ(sweep_b.permitted, (std::set<Verdict>{Verdict::right, Verdict::wrong, Verdict::time_limit}));
+    EXPECT_EQ(sweep_b.required, std::set<Verdict>{Verdict::wrong});
+}
+
+TEST(SolutionsFile, MistakesAreNamed) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"{", "not valid JSON"},
+        {R"({"problems": []})", "\"expectations\""},
+        {fake_file(R"({"name": "x_a", "expect": ["fast"]})"), "no expectation kind \"fast\""},
+        {fake_file(R"({"name": "x_a", "permitted": ["late"]})"), "\"late\" is no verdict"},
+        {fake_file(R"({"name": "x_a"})"), "solution x_a has no expectation"},
+        {fake_file(R"({"name": "x_sum", "expect": ["right"]})"), "x_sum appears twice"},
+        {fake_file(R"({"expect": ["right"]})"), "has no \"name\""},
+    };
+    for (const auto& [text, message] : cases) {
+        try {
+            parse_solutions(text, "test.json");
+            ADD_FAILURE() << "accepted: " << text;
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find(message), std::string::npos) << e.what();
+            EXPECT_EQ(std::string(e.what()).rfind("test.json: ", 0), 0u) << e.what();
+        }
+    }
+}
+
+// ---- The expectation check ---------------------------------------------------------------
+
+// A judged problem X without running anything: verdicts[t][s] for the solutions of the file
+// (the reference first, always answering).
+ProblemResult judged(const std::string& solutions, const std::vector<std::vector<Verdict>>& verdicts) {
+    ProblemResult r;
+    r.problem = parse_solutions(fake_file(solutions), "test.json").problems[0];
+    r.built.assign(r.problem.solutions.size(), true);
+    for (size_t t = 0; t < verdicts.size(); ++t) {
+        r.tests.push_back({"t" + std::to_string(t + 1), ""});
+        std::vector<Cell> row;
+        for (Verdict v : verdicts[t]) {
+            Cell c;
+            c.verdict = v;
+            c.run.exited = true;
+            c.run.status = 0;
+            row.push_back(c);
+        }
+        r.cells.push_back(row);
+    }
+    return r;
+}
+
+std::vector<std::string> texts(const std::vector<Finding>& findings) {
+    std::vector<std::string> list;
+    for (const Finding& f : findings) list.push_back(f.text);
+    return list;
+}
+
+TEST(Expectations, BrokenOnesAreNamed) {
+    using V = Verdict;
+    const std::string two = R"({"name": "x_a", "expect": ["small tables", "wrong"]}, {"name": "x_b", "expect": ["slow"]})";
+    EXPECT_EQ(texts(check_expectations(judged(two, {{V::right, V::wrong, V::right}, {V::right, V::refused, V::time_limit}}))),
+              std::vector<std::string>{});
+    EXPECT_EQ(texts(check_expectations(judged(two, {{V::right, V::right, V::right}, {V::right, V::right, V::right}}))),
+              std::vector<std::string>{"x_a passes every test: the tests do not catch it"});
+    EXPECT_EQ(texts(check_expectations(judged(two, {{V::right, V::wrong, V::wrong}, {V::right, V::wrong, V::right}}))),
+              (std::vector<std::string>{
+                  "x_a is never refused: the tests do not catch it (expected: refuses what exceeds its small "
+                  "tables; wrong on some inputs)",
+                  "x_b is wrong on t1 (expected: slow by design)"}));
+    EXPECT_EQ(texts(check_expectations(judged(R"({"name": "x_a", "expect": ["right"], "permitted": ["crashed"]})",
+                                              {{V::right, V::crashed}}))),
+              std::vector<std::string>{});
+}
+
+// ---- pset run, end to end on the fake problem X ---------------------------------------------
+
+const char* const kFakeSolutions = R"(
+    {"name": "x_sum_spaced", "expect": ["right"]},
+    {"name": "x_sum_small", "expect": ["wrong"]},
+    {"name": "x_refuse", "expect": ["small tables"]},
+    {"name": "x_hang", "expect": ["slow"]},
+    {"name": "x_silent", "expect": ["gives up"]},
+    {"name": "x_crash", "expect": ["right"]},
+    {"name": "x_missing", "expect": ["wrong"]})";
+
+// Runs `pset run X` on the given tests with the fake solutions file.
+RunResult run_fake(const std::map<std::string, std::string>& tests, bool as_json) {
+    TempDir dir;
+    const std::string solutions = dir.write("problems.json", fake_file(kFakeSolutions));
+    for (const auto& [name, input] : tests) dir.write("tests/" + name + ".in", input);
+    std::vector<std::string> args{"run", "X", "--solutions", solutions, "--bin", PSET_FIXTURE_DIR,
+                                  "--tests", (dir.path / "tests").string(), "--time-limit", "0.5"};
+    if (as_json) args.push_back("--json");
+    return run_pset(args);
+}
+
+std::vector<std::string> json_findings(const json& root) {
+    std::vector<std::string> list;
+    for (const json& f : root["findings"]) list.push_back(f["text"]);
+    return list;
+}
+
+TEST(PsetRun, FakeProblemAsJson) {
+    const RunResult r = run_fake({{"small", "1 2 3\n"}, {"big", "60 70\n"}}, true);
+    EXPECT_EQ(describe_end(r), "exit 1") << r.err;
+    const json root = json::parse(r.out);
+    EXPECT_EQ(json_findings(root), std::vector<std::string>{"x_crash is crashed on big, small (expected: always right)"});
+    std::map<std::string, std::vector<std::string>> verdicts;
+    for (const json& s : root["problems"][0]["solutions"])
+        for (const json& run : s["runs"]) verdicts[s["name"]].push_back(run["verdict"]);
+    const std::map<std::string, std::vector<std::string>> want = {
+        {"x_sum", {"right", "right"}},          {"x_sum_spaced", {"right", "right"}},
+        {"x_sum_small", {"wrong", "right"}},    {"x_refuse", {"refused", "refused"}},
+        {"x_hang", {"time limit", "time limit"}}, {"x_silent", {"no answer", "no answer"}},
+        {"x_crash", {"crashed", "crashed"}},    {"x_missing", {"not built", "not built"}},
+    };
+    EXPECT_EQ(verdicts, want);   // tests in name order: big, small
+    EXPECT_EQ(root["problems"][0]["tests"], json::array({"big", "small"}));
+    EXPECT_FALSE(root["ok"].get<bool>());
+}
+
+// Times vary: every word like "0.00" (or "0.00!") becomes T (or T!), and the words of a
+// line are joined by single blanks.
+std::string without_times(const std::string& text) {
+    std::istringstream lines(text);
+    std::string out;
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        std::string joined;
+        for (std::string w; words >> w;) {
+            const size_t dot = w.find('.');
+            const bool time = dot != std::string::npos && dot > 0 && w.size() >= dot + 3 &&
+                              w.find_first_not_of("0123456789") == dot &&
+                              std::isdigit(static_cast<unsigned char>(w[dot + 1])) &&
+                              std::isdigit(static_cast<unsigned char>(w[dot + 2])) &&
+                              w.substr(dot + 3).find_first_not_of("!") == std::string::npos;
+            if (!joined.empty()) joined += ' ';
+            if (time) {
+                joined += 'T';
+                joined += w.substr(dot + 3);
+            } else {
+                joined += w;
+            }
+        }
+        out += joined + "\n";
+    }
+    return out;
+}
+
+TEST(PsetRun, FakeProblemMatrix) {
+    const RunResult r = run_fake({{"small", "1 2 3\n"}, {"big", "60 70\n"}}, false);
+    EXPECT_EQ(describe_end(r), "exit 1") << r.err;
+    const std::string plain = without_times(r.out);
+    EXPECT_NE(plain.find("Problem X (fake): 2 tests, reference x_sum\n"
+                         "test sum sum_spaced sum_small refuse hang silent crash missing\n"
+                         "expected reference right wrong small tables slow gives up right wrong\n"
+                         "big OK T OK T WA T RF T TL NA T RE T! --\n"
+                         "small OK T OK T OK T RF T TL NA T RE T! --\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(r.out.find("\x1b["), std::string::npos) << "no colour when not on a terminal";
+    EXPECT_NE(r.out.find("note: problem X: not built, so not checked: x_missing\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("x_crash is crashed on big, small (expected: always right)\n"), std::string::npos);
+}
+
+TEST(PsetRun, TestsThatCatchNothing) {
+    const RunResult weak = run_fake({{"small", "1 2 3\n"}}, true);
+    EXPECT_EQ(json_findings(json::parse(weak.out)),
+              (std::vector<std::string>{"x_sum_small passes every test: the tests do not catch it",
+                                        "x_crash is crashed on small (expected: always right)"}));
+    const RunResult broken = run_fake({{"none", "\n"}}, true);
+    EXPECT_EQ(describe_end(broken), "exit 1");
+    EXPECT_EQ(json_findings(json::parse(broken.out)),
+              std::vector<std::string>{"test none: the reference x_sum is refused (exit 1: x_sum: no numbers in "
+                                       "x.in), so the test judges nothing"});
+}
+
+TEST(PsetRun, UsageErrors) {
+    EXPECT_EQ(describe_end(run_pset({"run", "Q"})), "exit 2");
+    TempDir dir;
+    dir.write("t/a.in", "1\n");
+    const RunResult r = run_pset({"run", "--tests", (dir.path / "t").string()});
+    EXPECT_EQ(describe_end(r), "exit 2");
+    EXPECT_NE(r.err.find("name the one problem"), std::string::npos) << r.err;
+    EXPECT_EQ(describe_end(run_pset({"run", "--solutions", (dir.path / "none.json").string()})), "exit 2");
+}
+
+// ---- The shipped sample tests ----------------------------------------------------------------
+
+TEST(SampleTests, EveryExpectationHolds) {
+    // Every solution that is wrong on purpose fails a shipped test, and none breaks its
+    // expectation (problems whose programs are not built yet are shown as not built).
+    const SolutionsFile file = load_solutions(std::string(PSET_SOURCE_DIR) + "/problems.json");
+    for (const Problem& p : file.problems)
+        EXPECT_GE(load_tests(std::string(PSET_SOURCE_DIR) + "/samples/" + p.lower()).size(), 4u) << p.letter;
+    const RunResult r = run_pset({"run", "--time-limit", "60", "--json"});
+    EXPECT_EQ(describe_end(r), "exit 0") << r.out << r.err;
+    const json root = json::parse(r.out);
+    EXPECT_EQ(json_findings(root), std::vector<std::string>{});
+}
+
+}  // namespace

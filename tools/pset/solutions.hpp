@@ -1,0 +1,48 @@
+// The solutions file: for each problem its letter, folder, reference solution and, for
+// every other solution, the verdicts it is permitted on any test and those it must get on
+// at least one test. Expectation kinds ("wrong", "slow", ...) are defined in the file
+// itself, so that a reader sees what each one allows.
+#pragma once
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+enum class Verdict { right, wrong, time_limit, refused, crashed, no_answer, not_built, unjudged };
+
+// "right", "wrong", "time limit", "refused", "crashed", "no answer", "not built", "unjudged".
+const char* verdict_name(Verdict v);
+std::optional<Verdict> verdict_from_name(const std::string& name);
+
+struct Solution {
+    std::string name;
+    bool reference = false;
+    std::vector<std::string> expect;         // kinds, as written in the file
+    std::string means;                       // what the kinds mean, joined: for messages
+    std::string why;                         // the solution's own note
+    std::set<Verdict> permitted;             // on any test
+    std::set<Verdict> required;              // on at least one test
+};
+
+struct Problem {
+    std::string letter;                      // upper case: "F"
+    std::string folder;                      // "grid_closure"
+    std::vector<Solution> solutions;         // the reference first
+    std::vector<std::string> generators;     // programs that write tests (not run by pset)
+
+    const Solution& reference() const { return solutions.front(); }
+    std::string lower() const;               // "f": the test file pair and samples folder
+};
+
+struct SolutionsFile {
+    std::string path;
+    std::vector<Problem> problems;
+
+    // The problem with this letter or folder name (any case), or nullptr.
+    const Problem* find(const std::string& name) const;
+};
+
+// Reads and checks the file; throws std::runtime_error with a message that names the
+// file and what is wrong in it.
+SolutionsFile load_solutions(const std::string& path);
+SolutionsFile parse_solutions(const std::string& text, const std::string& path);
