@@ -3,8 +3,11 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
+#include <vector>
 
+#include "generators.hpp"
 #include "rng.hpp"
 #include "runner.hpp"
 
@@ -49,4 +52,12 @@ inline void expect_refused(const RunResult& r, const std::string& program) {
         << "not exactly one line: " << r.err;
     EXPECT_EQ(r.output, "") << "a refusal writes no answer";
     EXPECT_EQ(r.out, "");
+}
+
+// The white-space-separated tokens of an input file, to read back a generated test.
+inline std::vector<std::string> tokens_of(const std::string& text) {
+    std::istringstream in(text);
+    std::vector<std::string> tokens;
+    for (std::string t; in >> t;) tokens.push_back(t);
+    return tokens;
 }

@@ -145,15 +145,16 @@ bool two_or_more(char, size_t length) { return length >= 2; }                 //
 TEST(SignCost, AgreesWithEveryCoverOnSmallStrings) {
     Rng rng(20261220);
     for (int k = 0; k < 120; ++k) {
-        const int64_t n = rng.range(0, 8);
-        std::string signs;
-        for (int64_t i = 0; i < n; ++i) signs += rng.chance(50) ? '-' : '+';
         // Half the cases have both costs non-negative: there all five give the least cost.
         const bool non_negative = rng.chance(50);
-        const int64_t a = rng.range(non_negative ? 0 : -12, 12);
-        const int64_t b = rng.range(non_negative ? 0 : -12, 12);
-        const std::string input = std::to_string(n) + "\n" + signs + "\n" + std::to_string(a) +
-                                  " " + std::to_string(b) + "\n";
+        gen::SignOptions options;
+        options.max_length = 8;
+        options.min_cost = non_negative ? 0 : -12;
+        options.max_cost = 12;
+        const std::string input = gen::sign_test(rng, options);
+        const std::vector<std::string> t = tokens_of(input);   // n, the signs, the two costs
+        const std::string signs = t[1];
+        const int64_t a = std::stoll(t[2]), b = std::stoll(t[3]);
         const int64_t least = least_cover_cost(signs, a, b, any_segment);
         const std::map<std::string, int64_t> want = {
             {"i_split_a", least},
