@@ -80,11 +80,7 @@ TEST(AbsentSubstring, AgreesWithTheModelOnRandomTexts) {
 }
 
 TEST(AbsentSubstring, FileProblemsAreRefused) {
-    expect_refused(run_with("g_absent", "g", {}), "g_absent");
-    RunOptions blocked;
-    blocked.input = "1\na\n";
-    blocked.output_is_directory = true;
-    expect_refused(run_with("g_absent", "g", blocked), "g_absent");
+    expect_file_problems_refused("g_absent", "g", "1\na\n");
 }
 
 }  // namespace

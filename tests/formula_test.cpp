@@ -50,11 +50,7 @@ TEST(Formula, AgreesWithTheFormulaOnRandomInputs) {
 }
 
 TEST(Formula, FileProblemsAreRefused) {
-    expect_refused(run_with("d_formula", "d", {}), "d_formula");
-    RunOptions blocked;
-    blocked.input = "0 7 5 3 9 0\n";
-    blocked.output_is_directory = true;
-    expect_refused(run_with("d_formula", "d", blocked), "d_formula");
+    expect_file_problems_refused("d_formula", "d", "0 7 5 3 9 0\n");
 }
 
 }  // namespace
