@@ -164,6 +164,8 @@ TEST(HundredGroups, SearchRefusesAsSoonAsNoSplitIsLeft) {
         std::string input, reason;
     } kRefusals[] = {
         {"-1\n", "a negative count of values: -1"},
+        {"178956971\n100\n",
+         "178956971 values need more than the 2 GiB a 32-bit program can hold"},
         {"3\n30 70 50\n", "the total 150 is not a non-negative multiple of 100"},
         {"2\n-50 -150\n", "the total -200 is not a non-negative multiple of 100"},
         {"2\n0 300\n", "the values lie in 2 groups, fewer than the 3 groups of 100"},

@@ -235,6 +235,10 @@ const Refusal kRefusals[] = {
     {"more signs than the tables hold", "1000001\n" + std::string(1000001, '-') + "\n1 1\n",
      {"i_split_a", "i_split_b"}},
     {"a negative n", "-3\n+-+\n1 1\n", {"i_dp", "i_split_b", "i_bits_a", "i_bits_b"}},
+    // Their arrays would pass the 2 GiB of a 32-bit program: 12 bytes a sign and a bit, 8 and
+    // a bit. Refused before anything is allocated or read.
+    {"one sign more than 2 GiB hold", "177112054\n-\n1 1\n", {"i_bits_a"}},
+    {"one sign more than 2 GiB hold", "264305680\n-\n1 1\n", {"i_bits_a", "i_bits_b"}},
     {"a word shorter than n", "5\n-+-\n1 1\n", {"i_dp"}},
     {"spaced signs", "5\n- - +\n-\n  -\n2 1\n", {"i_dp"}},
     {"a number where the word should be", "2\n3 1\n", {"i_dp"}},
