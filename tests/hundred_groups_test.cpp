@@ -181,14 +181,7 @@ TEST(HundredGroups, SearchRefusesAsSoonAsNoSplitIsLeft) {
 }
 
 TEST(HundredGroups, FileProblemsAreRefused) {
-    for (const char* program : kPrograms) {
-        SCOPED_TRACE(program);
-        expect_refused(run_with(program, "c", {}), program);
-        RunOptions blocked;
-        blocked.input = "1\n100\n";
-        blocked.output_is_directory = true;
-        expect_refused(run_with(program, "c", blocked), program);
-    }
+    for (const char* program : kPrograms) expect_file_problems_refused(program, "c", "1\n100\n");
 }
 
 }  // namespace

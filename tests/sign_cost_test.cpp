@@ -253,14 +253,7 @@ TEST(SignCost, BadInputIsRefused) {
 }
 
 TEST(SignCost, FileProblemsAreRefused) {
-    for (const char* program : kPrograms) {
-        SCOPED_TRACE(program);
-        expect_refused(run_with(program, "i", {}), program);
-        RunOptions blocked;
-        blocked.input = "1\n-\n5 3\n";
-        blocked.output_is_directory = true;
-        expect_refused(run_with(program, "i", blocked), program);
-    }
+    for (const char* program : kPrograms) expect_file_problems_refused(program, "i", "1\n-\n5 3\n");
 }
 
 }  // namespace
