@@ -9,21 +9,28 @@
 # and runs afl-fuzz on it for N seconds (default 120) in its own scratch directory, where it
 # reads "<letter>.in" as always (afl-fuzz -f). Up to J programs (default: the number of
 # cores) are fuzzed at once. At the end it prints, per program: the time fuzzed, executions,
-# bitmap coverage, edges found, and the crashes and hangs saved. Findings stay in
-# fuzz/work/<program>/out/default/{crashes,hangs}/ until the next run of that program.
+# bitmap coverage, edges found, and the crashes, memory-limit aborts and hangs saved.
+# Findings stay in fuzz/work/<program>/out/default/{crashes,hangs}/ until the next run of
+# that program.
 #
 # --smoke fuzzes every solver whose source exists for a few seconds (default 5) and fails
 # when any crash is found: the short run for CI. Hangs are reported but do not fail it: the
 # sweep, quadratic and random-search solvers have inputs that are slow by design.
 #
 # Exit status: 0 when no crash was found, 1 when one was, 2 on a usage or setup error.
+# A memory-limit abort counts as a crash, except in c_search (see "memory" below).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 
 # Every solver, the folder of its source, and its hang timeout in milliseconds under the
 # sanitizers: generous where the program's own work is long by design (a duel of 2^31 rounds,
-# a full sweep per completed block, a blind random search).
+# a full sweep per completed block, one pass over 177 million signs, a blind random search).
+# A fourth word "memory" marks c_search: an input's count of values decides its storage, n
+# groups of 32 bytes and a heap block each in this 64-bit build, and it refuses a count only
+# where a 32-bit program's 2 GiB cannot hold even the values, the groups' sums and their
+# dealt values (12 bytes a value). In between, the fuzz build meets its memory limit: such
+# aborts are the program's own storage, reported in a column of their own, not failures.
 solvers=(
   "a_duel_a duel 1000"             "a_duel_b duel 20000"
   "d_formula formula 1000"         "g_absent absent_substring 2000"
@@ -35,10 +42,10 @@ solvers=(
   "f_sweep_c grid_closure 10000"   "f_sweep_d grid_closure 1000"
   "f_queue grid_closure 2000"
   "i_dp sign_cost 2000"            "i_split_a sign_cost 2000"
-  "i_split_b sign_cost 5000"       "i_bits_a sign_cost 2000"
+  "i_split_b sign_cost 5000"       "i_bits_a sign_cost 20000"
   "i_bits_b sign_cost 5000"
   "c_sum hundred_groups 2000"      "c_rounds hundred_groups 1000"
-  "c_search hundred_groups 5000"
+  "c_search hundred_groups 5000 memory"
   "h_prefix command_list 1000"     "h_stream command_list 1000"
 )
 
@@ -74,10 +81,10 @@ for tool in afl-fuzz afl-clang-fast++; do
   command -v "$tool" >/dev/null || { echo "fuzz/run.sh: $tool not found (Debian package afl++)" >&2; exit 2; }
 done
 
-# The programs to fuzz: name, source, timeout.
+# The programs to fuzz: name, source, timeout, memory mark.
 selected=()
 for entry in "${solvers[@]}"; do
-  read -r name folder timeout <<<"$entry"
+  read -r name folder timeout grows <<<"$entry"
   source="$folder/$name.cpp"
   take=0
   for w in "${wanted[@]}"; do
@@ -92,7 +99,7 @@ for entry in "${solvers[@]}"; do
     echo "fuzz/run.sh: $source does not exist" >&2
     exit 2
   fi
-  selected+=("$name $source $timeout")
+  selected+=("$name $source $timeout $grows")
 done
 for w in "${wanted[@]}"; do
   [ "$w" = all ] && continue
@@ -108,9 +115,14 @@ mkdir -p "$work"
 # CPU governor and the core pattern alone.
 export AFL_SKIP_CPUFREQ=1 AFL_I_DONT_CARE_ABOUT_MISSING_CRASHES=1 AFL_NO_UI=1
 export AFL_TRY_AFFINITY=1
-# A sanitizer report must abort, so that afl-fuzz sees a crash. An allocation above 1 GiB
-# counts as one too: no solver needs that much, and the real build would die of it.
-export ASAN_OPTIONS=abort_on_error=1:symbolize=0:detect_leaks=0:allocator_may_return_null=0:max_allocation_size_mb=1024:hard_rss_limit_mb=2048
+# Start the fork server before the program's static constructors: f_queue, i_split_a and
+# i_split_b open their files in program-wide stream objects, which must happen in every run,
+# not once in the fork server (the runs would then share one read position and see nothing).
+export AFL_EARLY_FORKSERVER=1
+# A sanitizer report must abort, so that afl-fuzz sees a crash. So does an allocation above
+# 2 GiB, or a process above 3 GiB: a 32-bit program can hold no more than 2 GiB (the rest is
+# room for the sanitizer's own shadow memory).
+export ASAN_OPTIONS=abort_on_error=1:symbolize=0:detect_leaks=0:allocator_may_return_null=0:max_allocation_size_mb=2048:hard_rss_limit_mb=3072
 export UBSAN_OPTIONS=halt_on_error=1:abort_on_error=1:symbolize=0:print_stacktrace=0
 
 build_one() {
@@ -161,23 +173,44 @@ echo "== fuzzing for $seconds s each, $jobs at a time"
 pool fuzz_one
 
 stat_of() { sed -n "s/^$1 *: //p" "$2" 2>/dev/null; }
-printf '\n%-14s %6s %10s %8s %9s %11s %7s %5s\n' program seconds executions exec/s coverage edges crashes hangs
+
+# Replays every saved crash of a program and prints two counts: crashes whose sanitizer report
+# is a memory limit (an allocation above 2 GiB, a process above 3 GiB), and all others.
+triage() {
+  local name=$1 letter=${1:0:1} dir="$work/$1" memory=0 other=0 f report
+  for f in "$dir"/out/default/crashes/id:*; do
+    [ -f "$f" ] || continue
+    rm -rf "$dir/replay" && mkdir -p "$dir/replay" && cp "$f" "$dir/replay/$letter.in"
+    report=$(cd "$dir/replay" && timeout 120 "$dir/$name" 2>&1 >/dev/null) || true
+    if grep -qE 'allocation-size-too-big|rss-limit-exceeded|out-of-memory' <<<"$report"; then
+      memory=$((memory + 1))
+    else
+      other=$((other + 1))
+    fi
+  done
+  rm -rf "$dir/replay"
+  echo "$memory $other"
+}
+
+printf '\n%-14s %6s %10s %8s %9s %11s %7s %6s %5s\n' program seconds executions exec/s \
+  coverage edges crashes memory hangs
 crashed=0
 for entry in "${selected[@]}"; do
-  read -r name _ _ <<<"$entry"
+  read -r name _ _ grows <<<"$entry"
   stats="$work/$name/out/default/fuzzer_stats"
   if [ ! -f "$stats" ]; then
     printf '%-14s %s\n' "$name" "no statistics: see $work/$name/afl.log"
     crashed=1
     continue
   fi
-  crashes=$(stat_of saved_crashes "$stats")
+  read -r memory other < <(triage "$name")
   hangs=$(stat_of saved_hangs "$stats")
-  printf '%-14s %6s %10s %8s %9s %11s %7s %5s\n' "$name" "$(stat_of run_time "$stats")" \
+  printf '%-14s %6s %10s %8s %9s %11s %7s %6s %5s\n' "$name" "$(stat_of run_time "$stats")" \
     "$(stat_of execs_done "$stats")" "$(stat_of execs_per_sec "$stats")" \
     "$(stat_of bitmap_cvg "$stats")" \
-    "$(stat_of edges_found "$stats")/$(stat_of total_edges "$stats")" "$crashes" "$hangs"
-  [ "${crashes:-0}" = 0 ] || crashed=1
+    "$(stat_of edges_found "$stats")/$(stat_of total_edges "$stats")" "$other" "$memory" "$hangs"
+  [ "$other" = 0 ] || crashed=1
+  [ "$memory" = 0 ] || [ "$grows" = memory ] || crashed=1
 done
 echo
 for entry in "${selected[@]}"; do

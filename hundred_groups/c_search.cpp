@@ -3,7 +3,8 @@
 // one value out of each of two random groups and puts both back at random, until every
 // group sums to 0 or 100; the answer is then the number of groups of 100, total / 100.
 // Its moves are blind to the penalty, so on larger inputs the search can take very long; a
-// search that can no longer finish (too few groups left that hold values) is refused.
+// search that cannot finish (a value that no group of 0 or 100 can hold, too few groups left
+// that hold values) is refused.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -107,15 +108,38 @@ static int search() {
     if (n > 0)
         for (const Group& g : groups) penalty = plus(penalty, term(g.sum));
 
-    // The count of groups that hold values never grows, so the search is refused as soon as
-    // it can no longer finish. rand15() % n never reaches a group from index 32768 on: such a
-    // group keeps its one value, and only the groups below it can take part in a move.
-    int32_t filled = n;                     // groups that hold values
+    // The search is refused as soon as it can no longer finish (it would search forever).
+    // rand15() % n never reaches a group from index 32768 on: such a group keeps the one
+    // value dealt to it, so a split needs it at 0 or 100, and its 100 counts toward the
+    // groups of 100; only the groups below it take part in moves.
     const int32_t frozen = n > 32768 ? n - 32768 : 0;
+    int32_t frozen_hundreds = 0;
+    if (penalty != 0) {
+        // A group holding the largest value sums to at least it plus every negative value:
+        // a value 900 among values none negative lies in no group of 0 or 100. (The smallest
+        // value needs no such test: the total, at least 0, bounds it.)
+        int64_t negatives = 0;
+        for (int32_t value : values) negatives += value < 0 ? value : 0;
+        if (values.back() + negatives > 100)
+            return refuse("the value " + std::to_string(values.back()) +
+                          " lies in no group that sums to 0 or 100");
+        for (int32_t i = 32768; i < n; ++i) {
+            const int32_t sum = groups[static_cast<std::size_t>(i)].sum;
+            if (sum == 100)
+                ++frozen_hundreds;
+            else if (sum != 0)
+                return refuse("the value " + std::to_string(sum) + " lies in group " +
+                              std::to_string(i + 1) + ", and moves draw only the first 32768");
+        }
+    }
+    // The count of groups that hold values never grows.
+    int32_t filled = n;                     // groups that hold values
     while (penalty != 0) {
-        if (filled < needed)
-            return refuse("the values lie in " + groups_of(filled) +
-                          ", fewer than the " + groups_of(needed) + " of 100 of a split");
+        if (filled - frozen < needed - frozen_hundreds)
+            return refuse((frozen > 0 ? "the values of the first 32768 groups lie in "
+                                      : "the values lie in ") +
+                          groups_of(filled - frozen) + ", fewer than the " +
+                          groups_of(needed - frozen_hundreds) + " of 100 of a split");
         if (filled - frozen < 2)
             return refuse("fewer than two groups that a move can draw hold values, and the "
                           "penalty is " + std::to_string(penalty));

@@ -510,6 +510,15 @@ std::vector<Case> build_corpus() {
     c.push_back({"a_total_that_is_no_multiple_of_100",
                  "2\n30 20\n",
                  {{"c_sum", answer("ERROR")}, {"c_rounds", answer("0")}, {"c_search", refused()}}});
+    // Found by the fuzzer as hangs of c_search, searches that can never finish: a value that
+    // no group of 0 or 100 can hold, and (n past 32768) a value in a group that rand() % n
+    // never draws. Refused at once.
+    c.push_back({"a_value_no_group_can_hold_among_many_zeros",
+                 "29491\n900\n",
+                 {{"c_sum", answer("9")}, {"c_rounds", refused()}, {"c_search", refused()}}});
+    c.push_back({"a_value_in_a_group_that_no_move_draws",
+                 "429493\n60 60 80\n",
+                 {{"c_sum", answer("2")}, {"c_rounds", refused()}, {"c_search", refused()}}});
     // Fewer values than n: c_search's values array starts with n zeros.
     c.push_back({"fewer_values_than_n", "5\n100\n", {{"c_search", answer("1\n")}}});
 

@@ -168,7 +168,13 @@ TEST(HundredGroups, SearchRefusesAsSoonAsNoSplitIsLeft) {
          "178956971 values need more than the 2 GiB a 32-bit program can hold"},
         {"3\n30 70 50\n", "the total 150 is not a non-negative multiple of 100"},
         {"2\n-50 -150\n", "the total -200 is not a non-negative multiple of 100"},
-        {"2\n0 300\n", "the values lie in 2 groups, fewer than the 3 groups of 100"},
+        {"2\n0 300\n", "the value 300 lies in no group that sums to 0 or 100"},
+        {"3\n-50 200 50\n", "the value 200 lies in no group that sums to 0 or 100"},
+        {"4\n-100 200 200 200\n", "the values lie in 4 groups, fewer than the 5 groups of 100"},
+        // Moves draw groups by rand() % n, below 32768: the group of the largest value, 80,
+        // is out of their reach.
+        {"32769\n60 60 80\n",
+         "the value 80 lies in group 32769, and moves draw only the first 32768"},
         {"3\n60 60 80\n", "the values lie in 1 group, fewer than the 2 groups of 100"},
         {"6\n50 50 30 70 20 80\n", "the values lie in 2 groups, fewer than the 3 groups of 100"},
     };
