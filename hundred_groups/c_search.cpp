@@ -77,9 +77,20 @@ static int search() {
     int32_t n = 0;
     std::scanf("%d", &n);
     if (n < 0) return refuse("a negative count of values: " + std::to_string(n));
+    // A 32-bit program holds at most 2 GiB: the values (4 bytes each) and the groups, each
+    // with its sum and the value dealt to it (8 bytes), must fit in it, on every word size.
+    if (12 * int64_t{n} > (int64_t{1} << 31))
+        return refuse(std::to_string(n) +
+                      " values need more than the 2 GiB a 32-bit program can hold");
     std::vector<int32_t> values(static_cast<std::size_t>(n), 0);
-    for (int32_t& value : values)
-        if (std::scanf("%d", &value) != 1) break;   // every later read fails too: the rest stay 0
+    for (int32_t& value : values) {
+        const auto before = std::ftell(stdin);
+        const int read = std::scanf("%d", &value);
+        // At the end of the file, or after a failed read that took no character, every later
+        // read fails the same way and leaves its value 0: stop there. (A failed read can take
+        // a sign: "+-5" fails at the '+' and then reads -5.)
+        if (read == EOF || (read == 0 && std::ftell(stdin) == before)) break;
+    }
 
     // A finished search has total / 100 groups of 100 and the rest of 0.
     int32_t total = 0;

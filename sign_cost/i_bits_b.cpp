@@ -49,11 +49,19 @@ int main() {
     int32_t n = 0;
     std::scanf("%d", &n);
     if (n < 0) return refuse("a negative number of signs: " + std::to_string(n));
+    // A 32-bit program holds at most 2 GiB: the bit vector (a 32-bit word per 32 signs) and
+    // the prefix cost (8 bytes a sign) must fit in it, on every word size.
+    const int64_t bytes = 4 * ((int64_t{n} + 31) / 32) + 8 * int64_t{n};
+    if (bytes > (int64_t{1} << 31))
+        return refuse(std::to_string(n) +
+                      " signs need more than the 2 GiB a 32-bit program can hold");
     try {
         std::vector<bool> minus_bits(n);    // all clear
         for (int32_t i = 0; i < n; ++i) {
             char c = 0;
-            std::scanf(" %c", &c);          // white space before the sign is skipped
+            // A read fails only at the end of the file, leaving c at 0, a '+' like a clear bit;
+            // every later read fails too, so the bits from here on stay clear as created.
+            if (std::scanf(" %c", &c) != 1) break;  // white space before the sign is skipped
             minus_bits[i] = c == '-';       // every other character counts as '+'
         }
         long long a = 0, b = 0;             // the type that %lld stores: 64 bits

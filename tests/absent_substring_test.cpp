@@ -66,23 +66,21 @@ TEST(AbsentSubstring, AgreesWithTheModelOnRandomTexts) {
     Rng rng(20261220);
     for (int k = 0; k < 300; ++k) {
         // Few letters make missing pairs likely; many make every letter occur.
-        const int64_t letters = rng.range(2, 26), length = rng.range(0, 400);
-        std::string text;
-        for (int64_t i = 0; i < length; ++i)
-            text += static_cast<char>(rng.chance(95) ? 'a' + rng.range(0, letters - 1) : 'A');
-        if (rng.chance(30)) text = "abcdefghijklmnopqrstuvwxyz" + text;
-        const std::string input = std::to_string(text.size()) + "\n" + text + "\n";
+        gen::TextOptions options;
+        options.max_length = 400;
+        options.letters = static_cast<int32_t>(rng.range(2, 26));
+        options.percent_other = 5;
+        options.alphabet_first = rng.chance(30);
+        const std::string input = gen::text_test(rng, options);
+        const std::vector<std::string> t = tokens_of(input);
+        const std::string text = t.size() > 1 ? t[1] : "";
         SCOPED_TRACE("g.in: " + input);
         expect_answer(run_program("g_absent", "g", input), first_absent(text));
     }
 }
 
 TEST(AbsentSubstring, FileProblemsAreRefused) {
-    expect_refused(run_with("g_absent", "g", {}), "g_absent");
-    RunOptions blocked;
-    blocked.input = "1\na\n";
-    blocked.output_is_directory = true;
-    expect_refused(run_with("g_absent", "g", blocked), "g_absent");
+    expect_file_problems_refused("g_absent", "g", "1\na\n");
 }
 
 }  // namespace

@@ -149,14 +149,7 @@ TEST(CommandList, TheTablesOfH_streamHoldFewerThan200000Commands) {
 }
 
 TEST(CommandList, FileProblemsAreRefused) {
-    for (const char* program : kSolvers) {
-        SCOPED_TRACE(program);
-        expect_refused(run_with(program, "h", {}), program);
-        RunOptions blocked;
-        blocked.input = "print 1\n";
-        blocked.output_is_directory = true;
-        expect_refused(run_with(program, "h", blocked), program);
-    }
+    for (const char* program : kSolvers) expect_file_problems_refused(program, "h", "print 1\n");
 }
 
 // A list of our own: mixed command words, separators and number sizes. With wide unset

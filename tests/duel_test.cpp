@@ -79,14 +79,7 @@ TEST(Duel, AgreesWithAModel) {
 }
 
 TEST(Duel, FileProblemsAreRefused) {
-    for (const char* program : {"a_duel_a", "a_duel_b"}) {
-        SCOPED_TRACE(program);
-        expect_refused(run_with(program, "a", {}), program);
-        RunOptions blocked;
-        blocked.input = "1 1 1 1\n";
-        blocked.output_is_directory = true;
-        expect_refused(run_with(program, "a", blocked), program);
-    }
+    for (const char* program : {"a_duel_a", "a_duel_b"}) expect_file_problems_refused(program, "a", "1 1 1 1\n");
 }
 
 }  // namespace

@@ -36,23 +36,21 @@ TEST(Formula, Cases) {
 TEST(Formula, AgreesWithTheFormulaOnRandomInputs) {
     Rng rng(20261220);
     for (int k = 0; k < 300; ++k) {
+        gen::FormulaOptions options;
+        options.max_value = 300;
+        const std::string input = gen::formula_test(rng, options);
+        const std::vector<std::string> t = tokens_of(input);
         int64_t x[6];
-        for (int64_t& v : x) v = rng.range(-300, 300);
+        for (int i = 0; i < 6; ++i) x[i] = std::stoll(t[i]);
         const int64_t v = x[1] > 2 * x[3] ? x[1] * x[1] : 2 * x[3] * (x[4] > x[2] ? x[4] - x[2] : x[2] - x[4]);
         const std::string want = std::to_string(v / 2) + "." + std::to_string(5 * (v % 2)) + "\n";
-        std::string input;
-        for (int64_t value : x) input += std::to_string(value) + " ";
         SCOPED_TRACE("d.in: " + input);
         expect_answer(run_program("d_formula", "d", input), want);
     }
 }
 
 TEST(Formula, FileProblemsAreRefused) {
-    expect_refused(run_with("d_formula", "d", {}), "d_formula");
-    RunOptions blocked;
-    blocked.input = "0 7 5 3 9 0\n";
-    blocked.output_is_directory = true;
-    expect_refused(run_with("d_formula", "d", blocked), "d_formula");
+    expect_file_problems_refused("d_formula", "d", "0 7 5 3 9 0\n");
 }
 
 }  // namespace

@@ -172,14 +172,7 @@ TEST(GridClosureSweep, RefusesDimensionsBeyondItsTable) {
 }
 
 TEST(GridClosureSweep, FileProblemsAreRefused) {
-    for (const char* program : kSweeps) {
-        SCOPED_TRACE(program);
-        expect_refused(run_with(program, "f", {}), program);
-        RunOptions blocked;
-        blocked.input = "2 2\n##\n#.\n";
-        blocked.output_is_directory = true;
-        expect_refused(run_with(program, "f", blocked), program);
-    }
+    for (const char* program : kSweeps) expect_file_problems_refused(program, "f", "2 2\n##\n#.\n");
 }
 
 }  // namespace

@@ -133,14 +133,8 @@ TEST(GridClosure, DimensionsAboveTheTableAreRefused) {
 }
 
 TEST(GridClosure, FileProblemsAreRefused) {
-    for (const std::string program : kPrograms) {
-        SCOPED_TRACE(program);
-        expect_refused(run_with(program, "f", {}), program);   // f_queue too, not answered 0
-        RunOptions blocked;
-        blocked.input = "2 2\n##\n#.\n";
-        blocked.output_is_directory = true;
-        expect_refused(run_with(program, "f", blocked), program);
-    }
+    // f_queue too: its streams are opened before main, but a missing f.in is not answered 0.
+    for (const char* program : kPrograms) expect_file_problems_refused(program, "f", "2 2\n##\n#.\n");
 }
 
 bool is_filled(const Grid& g, int32_t i, int32_t j) {

@@ -3,8 +3,11 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
+#include <vector>
 
+#include "generators.hpp"
 #include "rng.hpp"
 #include "runner.hpp"
 
@@ -49,4 +52,24 @@ inline void expect_refused(const RunResult& r, const std::string& program) {
         << "not exactly one line: " << r.err;
     EXPECT_EQ(r.output, "") << "a refusal writes no answer";
     EXPECT_EQ(r.out, "");
+}
+
+// A missing input file, and an output file that cannot be created (a directory stands in its
+// place: the tests run as root, so permissions alone would stop nothing), are refused.
+inline void expect_file_problems_refused(const std::string& program, const std::string& letter,
+                                         const std::string& good_input) {
+    SCOPED_TRACE(program + " with no " + letter + ".in, then with " + letter + ".out a directory");
+    expect_refused(run_with(program, letter, {}), program);
+    RunOptions blocked;
+    blocked.input = good_input;
+    blocked.output_is_directory = true;
+    expect_refused(run_with(program, letter, blocked), program);
+}
+
+// The white-space-separated tokens of an input file, to read back a generated test.
+inline std::vector<std::string> tokens_of(const std::string& text) {
+    std::istringstream in(text);
+    std::vector<std::string> tokens;
+    for (std::string t; in >> t;) tokens.push_back(t);
+    return tokens;
 }

@@ -8,6 +8,9 @@
 //   any_answer()   exit 0 with an answer whose value the program's own tests fix (sums that
 //                  wrap); here it only has to come without a signal or a sanitizer report
 //   sound()        either of the two above; only where the rules leave the choice open
+//   slow_by_design()  not run: the program's own specified work on this input takes minutes
+//                  or hours (the quadratic solvers at a million signs); each such pair shows
+//                  as a skipped test of its own, SlowByDesign/<program>__<case>
 // Never a signal, a sanitizer report (exit 86 or 87 in the sanitizer build) or a hang: every
 // run has a time bound. A program that is not built yet is skipped.
 #include <cstdint>
@@ -26,9 +29,8 @@ namespace {
 // Time bounds: every case but a few is instant; the slow ones are the programs' own work.
 constexpr double kQuick = 30;  // generous: sanitizers and a machine busy with ctest -j
 constexpr double kLong = 90;   // a duel of 2^31 rounds, 676 scans of a million characters
-constexpr double kHuge = 180;  // c_sum's 10^9 reads, most of them failing at the end of file
 
-enum class Kind { answer, refused, any_answer, sound };
+enum class Kind { answer, refused, any_answer, sound, not_run };
 
 struct Expect {
     Kind kind;
@@ -42,6 +44,7 @@ Expect answer(std::string bytes, double seconds = kQuick) {
 Expect refused(double seconds = kQuick) { return {Kind::refused, "", seconds}; }
 Expect any_answer(double seconds = kQuick) { return {Kind::any_answer, "", seconds}; }
 Expect sound(double seconds = kQuick) { return {Kind::sound, "", seconds}; }
+Expect slow_by_design() { return {Kind::not_run, "", 0}; }
 
 using Expectations = std::vector<std::pair<std::string, Expect>>;
 
@@ -194,19 +197,20 @@ std::vector<Case> build_corpus() {
     c.push_back({"binary_bytes", kBinary,
                  but(but(nothing_read(), "h_prefix", refused()), "h_stream", refused())});
     // One number of a million digits: a stream extraction saturates it to 2147483647 and
-    // fails, so dimensions and counts read that way are past every table. (c_sum would read
-    // 2^31 times: the same as its row "n_at_the_32_bit_maximum" below, where it is left out
-    // for time too.)
+    // fails, so dimensions and counts read that way are past every table (c_sum's reads of
+    // the values all fail: its total stays 0). "%d" gives -1 on 64-bit and 2147483647 on
+    // 32-bit: a count refused either way, but the rules leave that to the C library.
     c.push_back({"a_number_of_a_million_digits", Input(million_digits),
                  each_answers(kA, "DRAW") + each_answers(kD, "0.0") + each_answers(kG, "a") +
                      each(kFStream, refused()) + each(kFScanf, sound()) +
                      Expectations{{"i_dp", refused()},
                                   {"i_split_a", refused()},
                                   {"i_split_b", refused()},
-                                  {"i_bits_a", sound(kLong)},
-                                  {"i_bits_b", sound(kLong)},
+                                  {"i_bits_a", sound()},
+                                  {"i_bits_b", sound()},
+                                  {"c_sum", answer("0")},
                                   {"c_rounds", refused()},
-                                  {"c_search", sound(kLong)}} +
+                                  {"c_search", sound()}} +
                      each(kH, refused())});
     // The file ends after its first number; the rest reads as 0 (problem H: a print command
     // without its number).
@@ -340,13 +344,15 @@ std::vector<Case> build_corpus() {
                  but(each_answers(kF, "4"), "f_sweep_small", answer("1\n"))});
 
     // --- I: the five sign-cost solvers -------------------------------------------------------
-    // The bit-vector solvers have no table: a huge n would ask them for gigabytes and, for
-    // i_bits_b, ~10^18 steps. A refusal or a quick answer is fine; a hang or a crash is not.
-    const Expectations huge_n = {{"i_dp", refused()},
-                                 {"i_split_a", refused()},
-                                 {"i_split_b", refused()},
-                                 {"i_bits_a", sound(kLong)},
-                                 {"i_bits_b", sound(kLong)}};
+    // The bit-vector solvers have no table, but a 32-bit program holds at most 2 GiB: they
+    // refuse an n whose arrays would need more (12 bytes a sign in i_bits_a, 8 in i_bits_b,
+    // and a bit). Past 32 bits, "%d" leaves n to the C library: a refusal or a quick answer.
+    const Expectations huge_n = each(kI, refused());
+    const Expectations n_past_32_bits = {{"i_dp", refused()},
+                                         {"i_split_a", refused()},
+                                         {"i_split_b", refused()},
+                                         {"i_bits_a", sound()},
+                                         {"i_bits_b", sound()}};
     c.push_back({"n_0_with_signs", "0\n-+ 5 7\n", each_answers(kI, "0")});
     const Expectations negative_n = {{"i_dp", refused()},
                                      {"i_split_a", answer("0\n")},
@@ -357,8 +363,22 @@ std::vector<Case> build_corpus() {
     c.push_back({"n_at_the_32_bit_minimum", "-2147483648\n- 3 5\n", negative_n});
     c.push_back({"n_10_pow_9", "1000000000\n--- 3 5\n", huge_n});
     c.push_back({"n_at_the_32_bit_maximum", "2147483647\n--- 3 5\n", huge_n});
-    c.push_back({"n_at_the_64_bit_maximum", "9223372036854775807\n--- 3 5\n", huge_n});
-    c.push_back({"n_past_the_64_bit_range", "9223372036854775808\n--- 3 5\n", huge_n});
+    c.push_back({"n_at_the_64_bit_maximum", "9223372036854775807\n--- 3 5\n", n_past_32_bits});
+    c.push_back({"n_past_the_64_bit_range", "9223372036854775808\n--- 3 5\n", n_past_32_bits});
+    c.push_back({"one_sign_past_what_2_GiB_hold_for_i_bits_a",
+                 "177112054\n--- 3 5\n",
+                 {{"i_bits_a", refused()}, {"i_bits_b", slow_by_design()}}});
+    c.push_back({"one_sign_past_what_2_GiB_hold_for_i_bits_b", "264305680\n--- 3 5\n",
+                 {{"i_bits_a", refused()}, {"i_bits_b", refused()}}});
+    // Ten million signs announced and three given: the reads stop at the end of the file (the
+    // missing signs count as '+', the costs stay 0), and i_bits_a's one pass is quick.
+    c.push_back({"n_10_pow_7_with_three_signs",
+                 "10000000\n--- 3 5\n",
+                 {{"i_dp", refused()},
+                  {"i_split_a", refused()},
+                  {"i_split_b", refused()},
+                  {"i_bits_a", answer("0\n")},
+                  {"i_bits_b", slow_by_design()}}});
     // i_dp reads n in 64 bits (the minimum, refused); the split solvers in 32 (saturated to
     // -2^31, which i_split_a answers with 0); scanf's "%d" gives 0 on 64-bit, -2^31 on 32-bit.
     c.push_back({"n_past_the_64_bit_range_below",
@@ -369,29 +389,35 @@ std::vector<Case> build_corpus() {
                   {"i_bits_a", sound()},
                   {"i_bits_b", sound()}}});
     // The tables' limits: 1,000,000 signs for the split solvers, 1,000,010 rows for i_dp.
-    // The quadratic i_split_b and i_bits_b would take hours on these: only their refusals.
-    c.push_back(
-        {"one_million_signs",
-         Input([] { return long_signs(1000000); }),
-         {{"i_dp", answer("3")}, {"i_split_a", answer("3\n")}, {"i_bits_a", answer("3\n")}}});
+    // The quadratic i_split_b and i_bits_b would take hours on these.
+    c.push_back({"one_million_signs",
+                 Input([] { return long_signs(1000000); }),
+                 {{"i_dp", answer("3")},
+                  {"i_split_a", answer("3\n")},
+                  {"i_split_b", slow_by_design()},
+                  {"i_bits_a", answer("3\n")},
+                  {"i_bits_b", slow_by_design()}}});
     c.push_back({"one_sign_past_the_split_tables",
                  Input([] { return long_signs(1000001); }),
                  {{"i_dp", answer("3")},
                   {"i_split_a", refused()},
                   {"i_split_b", refused()},
-                  {"i_bits_a", answer("3\n")}}});
+                  {"i_bits_a", answer("3\n")},
+                  {"i_bits_b", slow_by_design()}}});
     c.push_back({"the_largest_i_dp_table",
                  Input([] { return long_signs(1000010); }),
                  {{"i_dp", answer("3")},
                   {"i_split_a", refused()},
                   {"i_split_b", refused()},
-                  {"i_bits_a", answer("3\n")}}});
+                  {"i_bits_a", answer("3\n")},
+                  {"i_bits_b", slow_by_design()}}});
     c.push_back({"one_sign_past_the_i_dp_table",
                  Input([] { return long_signs(1000011); }),
                  {{"i_dp", refused()},
                   {"i_split_a", refused()},
                   {"i_split_b", refused()},
-                  {"i_bits_a", answer("3\n")}}});
+                  {"i_bits_a", answer("3\n")},
+                  {"i_bits_b", slow_by_design()}}});
     // Fewer signs than n: i_dp's word is too short; the others read on into the costs.
     c.push_back(
         {"fewer_signs_than_n", "5\n-- 1 1\n", but(each_answers(kI, "0"), "i_dp", refused())});
@@ -400,7 +426,10 @@ std::vector<Case> build_corpus() {
     c.push_back({"a_sign_word_of_a_million_characters",
                  Input([] { return "10\n" + std::string(1000000, '-') + " 3 5\n"; }),
                  but(each_answers(kI, "0"), "i_dp", answer("8"))});
-    c.push_back({"nul_and_0xff_signs", bytes("3\n\0\xff- 1 1\n"), each_answers(kI, "1")});
+    // A NUL and a 0xff before a '-': the split solvers count neither, the bit-vector solvers
+    // take both for '+', and i_dp takes the first for '+' and the second for '-' ("+--").
+    c.push_back({"nul_and_0xff_signs", bytes("3\n\0\xff- 1 1\n"),
+                 but(each_answers(kI, "1"), "i_dp", answer("2"))});
     // Costs at and past the 64-bit limits: the sums wrap; only the sanitizers judge.
     c.push_back({"costs_at_the_64_bit_maximum", "2\n-- 9223372036854775807 9223372036854775807\n",
                  each(kI, any_answer())});
@@ -427,18 +456,33 @@ std::vector<Case> build_corpus() {
              "128\n" + hundreds + "100\n",
              {{"c_sum", answer("128")}, {"c_rounds", refused()}, {"c_search", answer("128\n")}}});
     }
-    // c_sum reads n times, whatever the file holds: 10^9 reads of nothing give 0. c_search
-    // would need n groups: a refusal or an answer, quickly.
-    c.push_back(
-        {"n_10_pow_9_without_values",
-         "1000000000\n",
-         {{"c_sum", answer("0", kHuge)}, {"c_rounds", refused()}, {"c_search", sound(kLong)}}});
+    // c_sum stops reading at the first failed read (every later one fails too, and adds 0):
+    // 10^9 values announced and none given are quick. c_search would need n values and n
+    // groups, more than the 2 GiB of a 32-bit program (12 bytes a value): refused.
+    c.push_back({"n_10_pow_9_without_values",
+                 "1000000000\n",
+                 {{"c_sum", answer("0")}, {"c_rounds", refused()}, {"c_search", refused()}}});
     c.push_back({"n_at_the_32_bit_maximum",
                  "2147483647\n",
-                 {{"c_rounds", refused()}, {"c_search", sound(kLong)}}});
+                 {{"c_sum", answer("0")}, {"c_rounds", refused()}, {"c_search", refused()}}});
+    c.push_back({"one_value_past_what_2_GiB_hold_for_c_search",
+                 "178956971\n100\n",
+                 {{"c_sum", answer("1")}, {"c_rounds", refused()}, {"c_search", refused()}}});
+    // 2147483648 saturates and fails the stream (c_sum reads no value); "%d" leaves it to
+    // the C library (-2^31 on 64-bit, 2^31 - 1 on 32-bit).
     c.push_back({"n_past_the_32_bit_range",
                  "2147483648\n",
-                 {{"c_rounds", refused()}, {"c_search", sound(kLong)}}});
+                 {{"c_sum", answer("0")}, {"c_rounds", refused()}, {"c_search", sound()}}});
+    // c_search's reads stop where every later one would fail: at the end of the file, or
+    // at a word that "%d" does not take and leaves in place. A sign without digits is taken
+    // and the read after it goes on: here the values are 0, 100, 0. c_sum's and c_rounds'
+    // stream fails at the sign, and every value after it counts as 0.
+    c.push_back({"n_10_pow_6_and_a_word",
+                 "1000000\nx 100\n",
+                 {{"c_sum", answer("0")}, {"c_rounds", refused()}, {"c_search", answer("0\n")}}});
+    c.push_back({"a_sign_without_digits_then_a_value",
+                 "3\n+ 100\n",
+                 {{"c_sum", answer("0")}, {"c_rounds", answer("0")}, {"c_search", answer("1\n")}}});
     // Totals that wrap in 32 bits.
     c.push_back(
         {"a_total_that_wraps_to_a_negative_multiple_of_100",
@@ -537,6 +581,7 @@ void expect(const RunResult& r, const std::string& program, const Expect& e) {
             else
                 expect_some_answer(r);
             break;
+        case Kind::not_run: break;  // never run: see SlowByDesign below
     }
 }
 
@@ -550,7 +595,7 @@ TEST_P(Hostile, Corpus) {
     if (!is_built(program)) GTEST_SKIP() << program << " is not built yet";
     for (const Case& c : build_corpus())
         for (const auto& [p, e] : c.expect) {
-            if (p != program) continue;
+            if (p != program || e.kind == Kind::not_run) continue;
             SCOPED_TRACE(c.name);
             RunOptions options;
             if (c.input.make) options.input = c.input.make();
@@ -562,17 +607,34 @@ TEST_P(Hostile, Corpus) {
 
 INSTANTIATE_TEST_SUITE_P(EverySolver, Hostile, testing::ValuesIn(kSolvers), test_name);
 
+// The (program, case) pairs that the corpus does not run, each a skipped test, so that a run
+// lists them instead of passing over them in silence.
+std::vector<std::string> slow_pairs() {
+    std::vector<std::string> pairs;
+    for (const Case& c : build_corpus())
+        for (const auto& [p, e] : c.expect)
+            if (e.kind == Kind::not_run) pairs.push_back(p + "__" + c.name);
+    return pairs;
+}
+
+class SlowByDesign : public testing::TestWithParam<std::string> {};
+
+TEST_P(SlowByDesign, NotRun) { GTEST_SKIP() << "not run: slow by design"; }
+
+INSTANTIATE_TEST_SUITE_P(Corpus, SlowByDesign, testing::ValuesIn(slow_pairs()), test_name);
+
 // --- The generators: hostile argument lists ----------------------------------------------
 
 const std::string kRandomUsage = "required argument: print / jump\n";
 const std::string kWorstUsage = "required 2 arguments: max_n, max_count\n";
 
-// What h_gen_random writes: its own 15-bit generator, the C standard's sample one.
+// What h_gen_random writes: rand as the classic 32-bit runtimes have it, bits 16 to 30 of a
+// linear congruential state that starts at 1.
 std::string random_lines(bool print_mode, int32_t count) {
-    uint32_t next = 1;
-    const auto draw = [&next] {
-        next = next * 1103515245u + 12345u;
-        return static_cast<int32_t>((next / 65536) % 32768);
+    uint32_t state = 1;
+    const auto draw = [&state] {
+        state = state * 214013u + 2531011u;
+        return static_cast<int32_t>((state >> 16) & 0x7FFF);
     };
     std::string s;
     for (int32_t i = 0; i < count; ++i) {

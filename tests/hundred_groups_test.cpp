@@ -1,7 +1,6 @@
 // Problem C: c_sum, c_rounds and c_search.
 #include "harness.hpp"
 
-#include <algorithm>
 #include <map>
 #include <vector>
 
@@ -103,40 +102,24 @@ TEST(HundredGroups, Cases) {
         }
 }
 
-// A true split: groups hundreds, each cut at distinct points into 1 to max_parts values,
-// now and then a 0, all shuffled.
-std::vector<int64_t> true_split(Rng& rng, int64_t groups, int64_t max_parts) {
-    std::vector<int64_t> values;
-    for (int64_t g = 0; g < groups; ++g) {
-        const int64_t parts = rng.range(1, max_parts);
-        std::vector<int64_t> cuts = {0, 100};
-        while (static_cast<int64_t>(cuts.size()) < parts + 1) {
-            const int64_t cut = rng.range(1, 99);
-            if (std::find(cuts.begin(), cuts.end(), cut) == cuts.end()) cuts.push_back(cut);
-        }
-        std::sort(cuts.begin(), cuts.end());
-        for (std::size_t i = 1; i < cuts.size(); ++i) values.push_back(cuts[i] - cuts[i - 1]);
-    }
-    if (rng.chance(20)) values.push_back(0);
-    for (std::size_t i = values.size(); i > 1; --i)
-        std::swap(values[i - 1],
-                  values[static_cast<std::size_t>(rng.range(0, static_cast<int64_t>(i) - 1))]);
-    return values;
-}
-
-std::string input_of(const std::vector<int64_t>& values) {
-    std::string input = std::to_string(values.size()) + "\n";
-    for (int64_t v : values) input += std::to_string(v) + " ";
-    return input + "\n";
+// The number of hundred groups of a generated true split: its total / 100.
+int64_t groups_of(const std::string& input) {
+    const std::vector<std::string> t = tokens_of(input);
+    int64_t total = 0;
+    for (std::size_t i = 1; i < t.size(); ++i) total += std::stoll(t[i]);
+    return total / 100;
 }
 
 TEST(HundredGroups, TrueSplits) {
     Rng rng(20261220);
     for (int k = 0; k < 200; ++k) {
-        const int64_t groups = rng.range(0, 30);
-        const std::vector<int64_t> values = true_split(rng, groups, 6);
-        if (values.size() > 127) continue;
-        const std::string input = input_of(values);
+        gen::GroupOptions options;
+        options.groups = static_cast<int32_t>(rng.range(1, 30));
+        options.max_parts = 6;
+        options.zeros = rng.chance(20);
+        if (!gen::check_group(options).empty()) continue;   // more than c_rounds' 127 values
+        const std::string input = gen::group_test(rng, options);
+        const int64_t groups = groups_of(input);
         SCOPED_TRACE("c.in: " + input);
         expect_answer(run_program("c_sum", "c", input), std::to_string(groups));
 
@@ -156,9 +139,12 @@ TEST(HundredGroups, SearchOnSmallTrueSplits) {
     int32_t answered = 0;
     const int32_t searches = 200;
     for (int k = 0; k < searches; ++k) {
-        const int64_t groups = rng.range(0, 4);
-        const std::vector<int64_t> values = true_split(rng, groups, 3);
-        const std::string input = input_of(values);
+        gen::GroupOptions options;
+        options.groups = static_cast<int32_t>(rng.range(1, 4));
+        options.max_parts = 3;
+        options.zeros = rng.chance(20);
+        const std::string input = gen::group_test(rng, options);
+        const int64_t groups = groups_of(input);
         SCOPED_TRACE("c.in: " + input);
         const RunResult r = run_program("c_search", "c", input);
         if (r.exited && r.status == 1) {
@@ -178,6 +164,8 @@ TEST(HundredGroups, SearchRefusesAsSoonAsNoSplitIsLeft) {
         std::string input, reason;
     } kRefusals[] = {
         {"-1\n", "a negative count of values: -1"},
+        {"178956971\n100\n",
+         "178956971 values need more than the 2 GiB a 32-bit program can hold"},
         {"3\n30 70 50\n", "the total 150 is not a non-negative multiple of 100"},
         {"2\n-50 -150\n", "the total -200 is not a non-negative multiple of 100"},
         {"2\n0 300\n", "the values lie in 2 groups, fewer than the 3 groups of 100"},
@@ -193,14 +181,7 @@ TEST(HundredGroups, SearchRefusesAsSoonAsNoSplitIsLeft) {
 }
 
 TEST(HundredGroups, FileProblemsAreRefused) {
-    for (const char* program : kPrograms) {
-        SCOPED_TRACE(program);
-        expect_refused(run_with(program, "c", {}), program);
-        RunOptions blocked;
-        blocked.input = "1\n100\n";
-        blocked.output_is_directory = true;
-        expect_refused(run_with(program, "c", blocked), program);
-    }
+    for (const char* program : kPrograms) expect_file_problems_refused(program, "c", "1\n100\n");
 }
 
 }  // namespace

@@ -145,15 +145,16 @@ bool two_or_more(char, size_t length) { return length >= 2; }                 //
 TEST(SignCost, AgreesWithEveryCoverOnSmallStrings) {
     Rng rng(20261220);
     for (int k = 0; k < 120; ++k) {
-        const int64_t n = rng.range(0, 8);
-        std::string signs;
-        for (int64_t i = 0; i < n; ++i) signs += rng.chance(50) ? '-' : '+';
         // Half the cases have both costs non-negative: there all five give the least cost.
         const bool non_negative = rng.chance(50);
-        const int64_t a = rng.range(non_negative ? 0 : -12, 12);
-        const int64_t b = rng.range(non_negative ? 0 : -12, 12);
-        const std::string input = std::to_string(n) + "\n" + signs + "\n" + std::to_string(a) +
-                                  " " + std::to_string(b) + "\n";
+        gen::SignOptions options;
+        options.max_length = 8;
+        options.min_cost = non_negative ? 0 : -12;
+        options.max_cost = 12;
+        const std::string input = gen::sign_test(rng, options);
+        const std::vector<std::string> t = tokens_of(input);   // n, the signs, the two costs
+        const std::string signs = t[1];
+        const int64_t a = std::stoll(t[2]), b = std::stoll(t[3]);
         const int64_t least = least_cover_cost(signs, a, b, any_segment);
         const std::map<std::string, int64_t> want = {
             {"i_split_a", least},
@@ -234,6 +235,10 @@ const Refusal kRefusals[] = {
     {"more signs than the tables hold", "1000001\n" + std::string(1000001, '-') + "\n1 1\n",
      {"i_split_a", "i_split_b"}},
     {"a negative n", "-3\n+-+\n1 1\n", {"i_dp", "i_split_b", "i_bits_a", "i_bits_b"}},
+    // Their arrays would pass the 2 GiB of a 32-bit program: 12 bytes a sign and a bit, 8 and
+    // a bit. Refused before anything is allocated or read.
+    {"one sign more than 2 GiB hold", "177112054\n-\n1 1\n", {"i_bits_a"}},
+    {"one sign more than 2 GiB hold", "264305680\n-\n1 1\n", {"i_bits_a", "i_bits_b"}},
     {"a word shorter than n", "5\n-+-\n1 1\n", {"i_dp"}},
     {"spaced signs", "5\n- - +\n-\n  -\n2 1\n", {"i_dp"}},
     {"a number where the word should be", "2\n3 1\n", {"i_dp"}},
@@ -248,14 +253,7 @@ TEST(SignCost, BadInputIsRefused) {
 }
 
 TEST(SignCost, FileProblemsAreRefused) {
-    for (const char* program : kPrograms) {
-        SCOPED_TRACE(program);
-        expect_refused(run_with(program, "i", {}), program);
-        RunOptions blocked;
-        blocked.input = "1\n-\n5 3\n";
-        blocked.output_is_directory = true;
-        expect_refused(run_with(program, "i", blocked), program);
-    }
+    for (const char* program : kPrograms) expect_file_problems_refused(program, "i", "1\n-\n5 3\n");
 }
 
 }  // namespace
