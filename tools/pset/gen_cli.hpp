@@ -25,6 +25,10 @@ struct GenRequest {
 // options, --seed and --max; the chosen one sets request.letter.
 void add_gen_commands(CLI::App& parent, GenRequest& request);
 
+// The options that shape the tests of one problem (letter "F", ...), without --seed and
+// --max, on any command: `pset stress` takes them after the solution's name.
+void add_gen_options(CLI::App& app, GenRequest& request, const std::string& letter);
+
 // The options after --max is applied.
 GenRequest resolved(const GenRequest& request);
 
@@ -33,3 +37,7 @@ std::string check_request(const GenRequest& request);
 
 // The bytes of the test (the request must pass check_request).
 std::string generate(const GenRequest& request);
+
+// The `pset gen` command that writes the same test: "pset gen f --max-side 2 --seed 7",
+// naming only the options that differ from their defaults (and the seed, if asked).
+std::string gen_command_line(const GenRequest& request, bool with_seed = true);

@@ -1,22 +1,29 @@
 // pset: the problem set's workbench. `pset run` runs every solution on every test and
 // checks each solution's expected verdicts (solutions file, problems.json); `pset gen`
-// writes a random test of a problem to standard output. Exit status: 0 when everything
-// holds, 1 when an expectation is broken or a test judges nothing, 2 for a usage error.
+// writes a random test of a problem to standard output; `pset stress` runs a solution
+// against a reference on random tests and shrinks the first test on which they part.
+// Exit status: 0 when everything holds, 1 when an expectation is broken, a test judges
+// nothing or stress finds a difference, 2 for a usage error.
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fmt/color.h>
 #include <fmt/format.h>
+#include <fstream>
 #include <iostream>
+#include <csignal>
 #include <set>
+#include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
 
 #include "gen_cli.hpp"
 #include "matrix.hpp"
 #include "solutions.hpp"
+#include "stress.hpp"
 
 namespace fs = std::filesystem;
 
@@ -34,11 +41,24 @@ int usage_error(const std::string& what) {
     return 2;
 }
 
+int32_t default_jobs() { return static_cast<int32_t>(std::max(1u, std::thread::hardware_concurrency())); }
+
+// Runs are forked by a small helper, so that their peak memory is their own.
+void use_run_helper(const std::string& bin) {
+    for (const fs::path& folder : {fs::path(bin), fs::path(own_folder())}) {
+        std::error_code ec;
+        if (fs::is_regular_file(folder / "pset_runner", ec)) {
+            run_through_helper((folder / "pset_runner").string());
+            return;
+        }
+    }
+}
+
 struct RunArgs {
     std::vector<std::string> problems;
     std::string tests;
     double time_limit = 5;
-    int32_t jobs = static_cast<int32_t>(std::max(1u, std::thread::hardware_concurrency()));
+    int32_t jobs = default_jobs();
     bool json = false;
     std::string solutions = std::string(PSET_SOURCE_DIR) + "/problems.json";
     std::string bin = own_folder();
@@ -139,14 +159,7 @@ int run_command(const RunArgs& args) {
             if (done == total) std::fprintf(stderr, "\r\x1b[K");
             std::fflush(stderr);
         };
-    // Runs are forked by a small helper, so that their peak memory is their own.
-    for (const fs::path& folder : {fs::path(args.bin), fs::path(own_folder())}) {
-        std::error_code ec;
-        if (fs::is_regular_file(folder / "pset_runner", ec)) {
-            run_through_helper((folder / "pset_runner").string());
-            break;
-        }
-    }
+    use_run_helper(args.bin);
     run_problems(results, settings);
     const double wall = elapsed();
 
@@ -198,6 +211,170 @@ int gen_command(const GenRequest& request) {
     return std::fflush(stdout) == 0 ? 0 : 2;
 }
 
+// Set by the first interrupt of a stress session: it stops and reports what it reached.
+std::atomic<bool> stress_interrupted{false};
+
+void interrupt_stress(int) { stress_interrupted = true; }
+
+struct StressArgs {
+    std::string solution, against;
+    uint64_t seed = 1;
+    int64_t tests = 10000;
+    double seconds = 0;
+    std::string save;
+    double time_limit = 2;
+    int32_t jobs = default_jobs();
+    std::vector<std::string> ignore;
+    std::string solutions = std::string(PSET_SOURCE_DIR) + "/problems.json";
+    std::string bin = own_folder();
+};
+
+// A program named on the command line: a solution of the solutions file (found in the bin
+// folder), or a path; a program that the file does not list belongs to the problem of the
+// letter before its first '_' ("f_mine": problem F).
+struct Named {
+    std::string name, path;
+    const Problem* problem = nullptr;
+    const Solution* solution = nullptr;
+};
+
+Named find_program(const SolutionsFile& file, const std::string& bin, const std::string& text) {
+    Named n;
+    const bool path = text.find('/') != std::string::npos;
+    n.name = path ? fs::path(text).filename().string() : text;
+    n.path = path ? text : (fs::path(bin) / text).string();
+    for (const Problem& p : file.problems)
+        for (const Solution& s : p.solutions)
+            if (s.name == n.name) {
+                n.problem = &p;
+                n.solution = &s;
+            }
+    if (!n.problem && n.name.size() > 2 && n.name[1] == '_') n.problem = file.find(n.name.substr(0, 1));
+    return n;
+}
+
+std::optional<Verdict> verdict_named(std::string name) {
+    std::replace(name.begin(), name.end(), '-', ' ');
+    const std::pair<const char*, Verdict> codes[] = {{"WA", Verdict::wrong},   {"TL", Verdict::time_limit},
+                                                     {"RF", Verdict::refused}, {"RE", Verdict::crashed},
+                                                     {"NA", Verdict::no_answer}};
+    for (const auto& [code, verdict] : codes)
+        if (name == code) return verdict;
+    const std::optional<Verdict> v = verdict_from_name(name);
+    if (!v || *v == Verdict::right || *v == Verdict::not_built || *v == Verdict::unjudged) return std::nullopt;
+    return v;
+}
+
+int stress_command(const StressArgs& args, const std::vector<std::string>& gen_options) {
+    SolutionsFile file;
+    try {
+        file = load_solutions(args.solutions);
+    } catch (const std::exception& e) {
+        return usage_error(std::string(e.what()) + " (give the file with --solutions FILE)");
+    }
+    if (args.time_limit <= 0) return usage_error("--time-limit must be above 0");
+    if (args.jobs < 1) return usage_error("--jobs must be at least 1");
+    if (args.tests < 1) return usage_error("--tests must be at least 1");
+    if (args.seconds < 0) return usage_error("--time must be above 0");
+
+    const Named solution = find_program(file, args.bin, args.solution);
+    if (!solution.problem)
+        return usage_error("no solution " + args.solution + " in " + file.path +
+                           " (the generator options go after the solution's name)");
+    const Problem& problem = *solution.problem;
+    const Named reference =
+        find_program(file, args.bin, args.against.empty() ? problem.reference().name : args.against);
+    if (reference.problem != &problem)
+        return usage_error(args.against + " is no program of problem " + problem.letter);
+    if (reference.path == solution.path)
+        return usage_error(solution.name + " is the reference of problem " + problem.letter +
+                           ": name another program with --against");
+    for (const Named* n : {&solution, &reference}) {
+        std::error_code ec;
+        if (!fs::is_regular_file(n->path, ec)) return usage_error("no program " + n->path + " (is it built?)");
+    }
+
+    StressSetup setup;
+    setup.solution = solution.name;
+    setup.reference = reference.name;
+    setup.solution_path = solution.path;
+    setup.reference_path = reference.path;
+    if (solution.solution) setup.expectation = *solution.solution;
+    setup.seed = args.seed;
+    setup.tests = args.tests;
+    setup.seconds = args.seconds;
+    setup.time_limit = args.time_limit;
+    setup.jobs = args.jobs;
+    for (const std::string& name : args.ignore) {
+        const std::optional<Verdict> v = verdict_named(name);
+        if (!v)
+            return usage_error("--ignore " + name + ": no verdict (wrong, time limit, refused, crashed, no answer)");
+        setup.ignored.insert(*v);
+    }
+
+    // The generator options of the solution's problem, as `pset gen` takes them.
+    setup.options.letter = problem.letter;
+    CLI::App options{"generator options of problem " + problem.letter};
+    add_gen_options(options, setup.options, problem.letter);
+    try {
+        std::vector<std::string> rest(gen_options.rbegin(), gen_options.rend());
+        options.parse(rest);
+    } catch (const CLI::ExtrasError&) {
+        return usage_error(fmt::format("stress {}: {}: not an option of problem {}'s generator "
+                                       "(see `pset gen {} --help`)",
+                                       solution.name, fmt::join(options.remaining(), " "), problem.letter,
+                                       problem.lower()));
+    } catch (const CLI::ParseError& e) {
+        return usage_error(fmt::format("stress {}: {} (see `pset gen {} --help`)", solution.name, e.what(),
+                                       problem.lower()));
+    }
+    if (const std::string why = check_request(setup.options); !why.empty())
+        return usage_error("stress " + solution.name + ": " + why);
+
+    // Run directories in memory where that is safe, and no run may write a file beyond
+    // 64 MiB, so that a runaway program cannot fill the memory or the disk.
+    const std::string memory = memory_scratch_folder();
+    if (!memory.empty()) setenv("TMPDIR", memory.c_str(), 1);
+    rlimit size{};
+    if (getrlimit(RLIMIT_FSIZE, &size) == 0 && (size.rlim_cur == RLIM_INFINITY || size.rlim_cur > (64u << 20))) {
+        size.rlim_cur = 64u << 20;
+        setrlimit(RLIMIT_FSIZE, &size);
+    }
+    use_run_helper(args.bin);
+
+    // The first interrupt stops the session (what it reached is still reported); a second
+    // one ends pset at once.
+    struct sigaction on_interrupt {};
+    on_interrupt.sa_handler = interrupt_stress;
+    on_interrupt.sa_flags = SA_RESETHAND;
+    sigaction(SIGINT, &on_interrupt, nullptr);
+    setup.interrupt = &stress_interrupted;
+
+    const bool progress = isatty(2);
+    if (progress)
+        setup.progress = [](const std::string& line) {
+            std::fprintf(stderr, "\r\x1b[Kpset stress: %s", line.c_str());
+            std::fflush(stderr);
+        };
+    const StressResult result = stress(setup);
+    if (progress) std::fprintf(stderr, "\r\x1b[K");
+    std::cout << render_stress(setup, result);
+    if (result.found && !args.save.empty()) {
+        std::error_code ec;
+        fs::create_directories(args.save, ec);
+        const fs::path saved = fs::path(args.save) / (saved_name(setup, result) + ".in");
+        std::ofstream out(saved, std::ios::binary);
+        out << result.smallest;
+        if (!out.flush()) {
+            std::cerr << "pset: cannot write " << saved.string() << "\n";
+            return 2;
+        }
+        std::cout << "saved as " << saved.string() << "\n";
+    }
+    if (result.interrupted && !result.found) return 130;
+    return result.found ? 1 : 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -223,11 +400,36 @@ int main(int argc, char** argv) {
     CLI::App* gen = app.add_subcommand("gen", "write one random test of a problem to standard output");
     add_gen_commands(*gen, request);
 
+    StressArgs stress_args;
+    CLI::App* stress = app.add_subcommand(
+        "stress", "run a solution against a reference on random tests until they differ, then shrink the test");
+    stress->add_option("solution", stress_args.solution, "the solution, by name or as a path")->required();
+    stress->add_option("--against", stress_args.against, "the program whose answers count as right "
+                                                         "(default: the problem's reference)");
+    stress->add_option("--seed", stress_args.seed, "seed of the run: test k has the k-th number of its generator "
+                                                   "(default 1)");
+    CLI::Option* tests = stress->add_option("--tests", stress_args.tests, "tests to run at most (default 10000)");
+    stress->add_option("--time", stress_args.seconds, "run tests for this many seconds instead")->excludes(tests);
+    stress->add_option("--save", stress_args.save, "write the smallest test to this folder as NAME.in");
+    stress->add_option("--time-limit", stress_args.time_limit, "seconds of wall-clock time per run (default 2)");
+    stress->add_option("--jobs,-j", stress_args.jobs, "runs at the same time (default: the number of cores)");
+    stress->add_option("--ignore", stress_args.ignore,
+                       "a verdict of the solution that counts as passing (refused, time-limit, no-answer, "
+                       "crashed, wrong); may be repeated")
+        ->allow_extra_args(false);
+    stress->add_option("--solutions", stress_args.solutions, "the solutions file (default: problems.json of the "
+                                                             "repository)");
+    stress->add_option("--bin", stress_args.bin, "folder of the built programs (default: pset's own)");
+    stress->allow_extras();
+    stress->footer("After the solution come the generator options of its problem, as `pset gen LETTER --help` "
+                   "lists them, e.g. pset stress f_queue --max-side 5 --fill 70");
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
         return app.exit(e) == 0 ? 0 : 2;
     }
     if (run->parsed()) return run_command(run_args);
+    if (stress->parsed()) return stress_command(stress_args, stress->remaining());
     return gen_command(request);
 }

@@ -123,6 +123,12 @@ RunResult run_here(const std::string& program, const std::string& letter,
     }
     if (pid == 0) {
         setpgid(0, 0);
+        // The program starts with the signals a shell would give it, whatever its caller
+        // ignores (SIGPIPE here, SIGINT in the helper).
+        struct sigaction standard {};
+        standard.sa_handler = SIG_DFL;
+        sigaction(SIGINT, &standard, nullptr);
+        sigaction(SIGPIPE, &standard, nullptr);
         const int in = open("/dev/null", O_RDONLY);
         const int out = open(out_s.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         const int err = open(err_s.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -331,6 +337,9 @@ RunResult run_program_at(const std::string& program, const std::string& letter,
 }
 
 int serve_runs() {
+    // An interrupt from the terminal ends the caller; the helper finishes the run it is in
+    // (killing it at its time limit) and ends when its input does, so that no run is left.
+    std::signal(SIGINT, SIG_IGN);
     for (std::string request; wire::receive(0, request);) {
         wire::Reader in{request};
         const std::string program = in.text(), letter = in.text();

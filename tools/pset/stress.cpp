@@ -1,0 +1,432 @@
+#include "stress.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <climits>
+#include <condition_variable>
+#include <fmt/format.h>
+#include <linux/magic.h>
+#include <mutex>
+#include <sys/statfs.h>
+#include <thread>
+#include <unistd.h>
+
+#include "judge.hpp"
+#include "shrink.hpp"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+// Points tried at once when a number is lowered: a fixed count, so that the steps taken do
+// not depend on the number of jobs.
+constexpr int kPointsPerRound = 8;
+// Shrinking stops after this many tests (each one run of both programs).
+constexpr int64_t kShrinkTries = 20000;
+
+// A fixed set of threads that lives for the whole session: each keeps its run helper
+// (tools/testkit/runner.hpp) from one batch of work to the next.
+class Pool {
+public:
+    explicit Pool(int32_t threads) {
+        for (int32_t t = 0; t < std::max(threads, 1); ++t) threads_.emplace_back([this] { serve(); });
+    }
+    ~Pool() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            quit_ = true;
+        }
+        wake_.notify_all();
+        for (std::thread& t : threads_) t.join();
+    }
+
+    // Calls work(0), work(1), ... (up to count of them) on the threads and returns the
+    // smallest i for which work(i) returned true. Once such an i is known no work above it
+    // starts, while work below it still runs, so the answer does not depend on how the
+    // threads are timed. tick() runs on the calling thread a few times a second; when
+    // halt() says so, no further work starts.
+    std::optional<size_t> first(size_t count, const std::function<bool(size_t)>& work,
+                                const std::function<bool()>& halt = {}, const std::function<void()>& tick = {}) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        work_ = &work;
+        count_ = count;
+        next_ = 0;
+        best_ = SIZE_MAX;
+        halted_ = false;
+        wake_.notify_all();
+        while (!finished()) {
+            done_.wait_for(lock, std::chrono::milliseconds(100));
+            if (finished()) break;
+            lock.unlock();
+            if (tick) tick();
+            const bool stop = halt && halt();
+            lock.lock();
+            if (stop) halted_ = true;
+        }
+        work_ = nullptr;
+        if (best_ == SIZE_MAX) return std::nullopt;
+        return best_;
+    }
+
+private:
+    bool more() const { return work_ && !halted_ && next_ < count_ && next_ < best_; }
+    bool finished() const { return running_ == 0 && !more(); }
+
+    void serve() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [this] { return quit_ || more(); });
+            if (quit_) return;
+            const size_t i = next_++;
+            const std::function<bool(size_t)>& work = *work_;
+            ++running_;
+            lock.unlock();
+            const bool hit = work(i);
+            lock.lock();
+            --running_;
+            if (hit && i < best_) best_ = i;
+            if (finished()) done_.notify_all();
+        }
+    }
+
+    std::vector<std::thread> threads_;
+    std::mutex mutex_;
+    std::condition_variable wake_, done_;
+    const std::function<bool(size_t)>* work_ = nullptr;
+    size_t count_ = 0, next_ = 0, best_ = SIZE_MAX, running_ = 0;
+    bool halted_ = false, quit_ = false;
+};
+
+std::string letter_file(const StressSetup& setup) {
+    return std::string(1, static_cast<char>(setup.options.letter[0] - 'A' + 'a'));
+}
+
+// The shrinking of one failing test, kept in `current`.
+struct Shrinking {
+    const GenRequest& options;
+    Pool& pool;
+    const std::function<bool(const std::string&)>& fails;
+    const std::function<void(const std::string&)>& progress;
+    size_t tests_per_rung;
+    const std::atomic<bool>* interrupt;
+    std::string current;
+    int64_t tries = 0;
+    Clock::time_point start = Clock::now();
+
+    void tick() const {
+        if (progress)
+            progress(fmt::format("shrinking: {} tests, now {}, {:.1f} s", tries,
+                                 shrink::size_of(options.letter, current), since(start)));
+    }
+
+    bool out_of_tries() const { return tries >= kShrinkTries || (interrupt && *interrupt); }
+
+    // The first of `count` candidates (make(i) writes candidate i) that stays inside the
+    // contract and still fails; it becomes the current test.
+    std::optional<size_t> first_failing(size_t count, const std::function<std::string(size_t)>& make) {
+        if (out_of_tries() || count == 0) return std::nullopt;
+        std::vector<std::string> texts(count);
+        std::atomic<int64_t> used{0};
+        const std::optional<size_t> hit = pool.first(
+            count,
+            [&](size_t i) {
+                std::string text = make(i);
+                if (!shrink::check_test(options, text).empty()) return false;
+                ++used;
+                if (!fails(text)) return false;
+                texts[i] = std::move(text);
+                return true;
+            },
+            [&] { return tries + used >= kShrinkTries || (interrupt && *interrupt); }, [&] { tick(); });
+        tries += used;
+        if (hit) current = std::move(texts[*hit]);
+        return hit;
+    }
+
+    std::optional<size_t> first_failing(const std::vector<std::string>& candidates) {
+        return first_failing(candidates.size(), [&](size_t i) { return candidates[i]; });
+    }
+
+    // Smaller tests from smaller generator options: the rungs from the smallest up, each
+    // with seeds of its own, until one fails.
+    std::optional<GenRequest> through_generator(const GenRequest& first) {
+        const std::vector<GenRequest> rungs = shrink::smaller_options(first);
+        for (size_t rung = 0; rung < rungs.size() && !out_of_tries(); ++rung) {
+            const uint64_t base = test_seed(first.seed, static_cast<int64_t>(rung) + 1);
+            auto request = [&](size_t k) {
+                GenRequest r = rungs[rung];
+                r.seed = test_seed(base, static_cast<int64_t>(k) + 1);
+                return r;
+            };
+            // The rungs grow, so the first one that fails gives the smallest test.
+            const std::optional<size_t> hit =
+                first_failing(tests_per_rung, [&](size_t k) { return generate(request(k)); });
+            if (hit) return request(*hit);
+        }
+        return std::nullopt;
+    }
+
+    // Moves number `index` towards its floor as far as the failure stays, a few points at
+    // once: the points below the nearest failing one did not fail, so the next round
+    // searches between them.
+    bool lower_number(size_t index) {
+        const std::vector<shrink::Number> list = shrink::numbers(options.letter, current);
+        if (index >= list.size()) return false;
+        int64_t value = list[index].value, low = list[index].floor;
+        bool moved = false;
+        while (value != low && !out_of_tries()) {
+            const __int128 span = static_cast<__int128>(value) - low;
+            std::vector<int64_t> points;
+            for (int t = 0; t < kPointsPerRound; ++t) {
+                const int64_t p = static_cast<int64_t>(low + span * t / kPointsPerRound);
+                if (p != value && (points.empty() || p != points.back())) points.push_back(p);
+            }
+            std::vector<std::string> candidates;
+            for (int64_t p : points) candidates.push_back(shrink::with_number(options.letter, current, index, p));
+            const std::optional<size_t> hit = first_failing(candidates);
+            const auto towards_value = [&](int64_t p) { return value > p ? p + 1 : p - 1; };
+            if (hit) {
+                moved = true;
+                if (*hit > 0) low = towards_value(points[*hit - 1]);
+                value = points[*hit];
+                if (*hit == 0) low = value;
+            } else {
+                low = towards_value(points.back());
+            }
+        }
+        return moved;
+    }
+
+    // Cuts as long as one keeps failing, then every number lowered; again until neither
+    // changes the test. After a cut the next search begins at the same place of the list
+    // (the cuts before it failed a moment ago) and comes round to the start at the end.
+    void step_by_step() {
+        for (bool changed = true; changed && !out_of_tries();) {
+            changed = false;
+            for (size_t from = 0;;) {
+                const std::vector<std::string> cuts = shrink::smaller_tests(options.letter, current);
+                from = std::min(from, cuts.size());
+                const std::optional<size_t> hit =
+                    first_failing(cuts.size(), [&](size_t i) { return cuts[(from + i) % cuts.size()]; });
+                if (!hit) break;
+                from = (from + *hit) % cuts.size();
+                changed = true;
+            }
+            const size_t count = shrink::numbers(options.letter, current).size();
+            for (size_t i = 0; i < count; ++i) changed = lower_number(i) || changed;
+        }
+    }
+};
+
+std::string indented(const std::string& text) {
+    if (text.empty()) return "    (empty)\n";
+    std::string out;
+    size_t at = 0;
+    while (at < text.size()) {
+        const size_t end = text.find('\n', at);
+        const std::string line = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        out += "    " + line + "\n";
+        if (end == std::string::npos) break;
+        at = end + 1;
+    }
+    return out;
+}
+
+// What a program did on a test: its answer, or how it ended.
+std::string outcome(const RunResult& run, const std::string& letter) {
+    if (const std::optional<std::string> answer = answer_of(run)) {
+        if (!run.has_output) return "    (no " + letter + ".out)\n";
+        if (answer->empty()) return "    (" + letter + ".out is empty)\n";
+        return indented(*answer);
+    }
+    const std::string err = run.err.substr(0, run.err.find('\n'));
+    return "    (" + describe_end(run) + (err.empty() ? "" : ": " + err) + ")\n";
+}
+
+std::string phrase(Verdict v) {
+    switch (v) {
+        case Verdict::time_limit: return "over the time limit";
+        case Verdict::no_answer: return "without an answer";
+        default: return verdict_name(v);
+    }
+}
+
+}  // namespace
+
+uint64_t test_seed(uint64_t seed, int64_t index) {
+    // Rng's k-th number is the first one of an Rng started k - 1 steps further on.
+    return Rng(seed + static_cast<uint64_t>(index - 1) * 0x9E3779B97F4A7C15ull).next();
+}
+
+Trial run_trial(const StressSetup& setup, const std::string& input) {
+    RunOptions options;
+    options.input = input;
+    options.time_limit = setup.time_limit;
+    Trial t;
+    const std::string letter = letter_file(setup);
+    t.reference = run_program_at(setup.reference_path, letter, options);
+    t.solution = run_program_at(setup.solution_path, letter, options);
+    const std::optional<std::string> answer = answer_of(t.reference);
+    if (!answer) {
+        t.failure = Failure{true, judge(setup.reference, t.reference, std::nullopt)};
+        return t;
+    }
+    const Verdict v = judge(setup.solution, t.solution, answer);
+    if (v != Verdict::right) t.failure = Failure{false, v};
+    return t;
+}
+
+Shrunk shrink_failing(const GenRequest& first, const std::string& test, int32_t jobs, int64_t tests_per_rung,
+                      const std::function<bool(const std::string&)>& fails,
+                      const std::function<void(const std::string&)>& progress,
+                      const std::atomic<bool>* interrupt) {
+    Pool pool(jobs);
+    Shrinking shrinking{first, pool, fails, progress, static_cast<size_t>(std::max<int64_t>(tests_per_rung, 1)),
+                        interrupt, test};
+    Shrunk shrunk;
+    if (const std::optional<GenRequest> smaller = shrinking.through_generator(first)) {
+        if (shrinking.current.size() < test.size()) {
+            shrunk.generated = *smaller;
+            shrunk.generated_test = shrinking.current;
+        } else {
+            shrinking.current = test;        // smaller options, but no shorter test
+        }
+    }
+    shrinking.step_by_step();
+    shrunk.test = shrinking.current;
+    shrunk.tries = shrinking.tries;
+    shrunk.cut_short = shrinking.out_of_tries();
+    return shrunk;
+}
+
+StressResult stress(const StressSetup& setup) {
+    StressResult result;
+    const Clock::time_point start = Clock::now();
+    const size_t budget = setup.seconds > 0 ? SIZE_MAX : static_cast<size_t>(std::max<int64_t>(setup.tests, 0));
+    std::mutex mutex;
+    std::map<size_t, Trial> failing;         // by index: only the smallest one is reported
+    std::map<size_t, std::string> inputs;
+    std::atomic<int64_t> done{0};
+    std::optional<size_t> hit;
+    {
+        Pool pool(setup.jobs);
+        hit = pool.first(
+            budget,
+            [&](size_t i) {
+                GenRequest request = setup.options;
+                request.seed = test_seed(setup.seed, static_cast<int64_t>(i) + 1);
+                const std::string input = generate(request);
+                Trial trial = run_trial(setup, input);
+                ++done;
+                if (!trial.failure) return false;
+                std::lock_guard<std::mutex> lock(mutex);
+                if (!trial.failure->reference && setup.ignored.count(trial.failure->verdict)) {
+                    ++result.ignored[trial.failure->verdict];
+                    return false;
+                }
+                failing.emplace(i, std::move(trial));
+                inputs.emplace(i, input);
+                return true;
+            },
+            [&] {
+                return (setup.seconds > 0 && since(start) >= setup.seconds) ||
+                       (setup.interrupt && *setup.interrupt);
+            },
+            [&] {
+                if (!setup.progress) return;
+                const double s = since(start);
+                const int64_t n = done.load();
+                const double rate = s > 0 ? static_cast<double>(n) / s : 0.0;
+                setup.progress(fmt::format("{} tests, {:.0f}/s, {:.1f} s", n, rate, s));
+            });
+    }
+    result.tests = done.load();
+    result.seconds = since(start);
+    result.interrupted = setup.interrupt && *setup.interrupt;
+    if (!hit) return result;
+
+    result.found = true;
+    result.index = static_cast<int64_t>(*hit) + 1;
+    result.first = setup.options;
+    result.first.seed = test_seed(setup.seed, result.index);
+    result.first_test = inputs[*hit];
+    result.failure = *failing[*hit].failure;
+
+    const Clock::time_point shrinking = Clock::now();
+    const Failure target = result.failure;
+    // A failure that took k tests to find gets about 10 k tests on each smaller rung.
+    const int64_t per_rung = std::clamp<int64_t>(10 * result.index, 40, 400);
+    const Shrunk shrunk = shrink_failing(
+        result.first, result.first_test, setup.jobs, per_rung,
+        [&](const std::string& test) { return run_trial(setup, test).failure == target; }, setup.progress,
+        setup.interrupt);
+    result.generated = shrunk.generated;
+    result.generated_test = shrunk.generated_test;
+    result.smallest = shrunk.test;
+    result.shrink_tries = shrunk.tries;
+    result.shrink_cut_short = shrunk.cut_short;
+    result.interrupted = setup.interrupt && *setup.interrupt;
+    // Once more, for both answers to show: the runs of the step that found it were not kept.
+    result.trial = shrunk.test == result.first_test ? failing[*hit] : run_trial(setup, shrunk.test);
+    result.shrink_seconds = since(shrinking);
+    return result;
+}
+
+std::string render_stress(const StressSetup& setup, const StressResult& result) {
+    const std::string& letter = setup.options.letter;
+    std::string out = fmt::format("pset stress: {} against {} on tests of `{}`, seed {}, {} job{}\n", setup.solution,
+                                  setup.reference, gen_command_line(setup.options, false), setup.seed, setup.jobs,
+                                  setup.jobs == 1 ? "" : "s");
+    std::string ignored;
+    for (const auto& [verdict, count] : result.ignored)
+        ignored += fmt::format("{}{} {}", ignored.empty() ? "" : ", ", count, verdict_name(verdict));
+    if (!ignored.empty()) ignored = "; passed over: " + ignored;
+    if (!result.found) {
+        out += fmt::format("{}no difference in {} tests in {:.2f} s ({:.0f} tests/s{})\n",
+                           result.interrupted ? "interrupted: " : "", result.tests, result.seconds,
+                           result.seconds > 0 ? static_cast<double>(result.tests) / result.seconds : 0.0, ignored);
+        return out;
+    }
+
+    const Failure& f = result.failure;
+    out += fmt::format("{} is {} on test {} ({} tests run in {:.2f} s{}):\n    {}  ({})\n",
+                       f.reference ? "the reference " + setup.reference : setup.solution, phrase(f.verdict),
+                       result.index, result.tests, result.seconds, ignored, gen_command_line(result.first),
+                       shrink::size_of(letter, result.first_test));
+    out += fmt::format("shrunk in {:.2f} s ({} tests{}):\n", result.shrink_seconds, result.shrink_tries,
+                       result.interrupted        ? ", then interrupted"
+                       : result.shrink_cut_short ? ", cut short by the limit of tests"
+                                                 : "");
+    if (result.generated)
+        out += fmt::format("    by smaller generator options: {}  ({})\n", gen_command_line(*result.generated),
+                           shrink::size_of(letter, result.generated_test));
+    out += fmt::format("    by steps in the problem's terms: {}\n", shrink::size_of(letter, result.smallest));
+    out += fmt::format("smallest test, {}.in:\n{}", letter_file(setup), indented(result.smallest));
+    const std::string file = letter_file(setup);
+    out += fmt::format("{} (reference) answers:\n{}", setup.reference, outcome(result.trial.reference, file));
+    out += fmt::format("{} answers:\n{}", setup.solution, outcome(result.trial.solution, file));
+    if (result.trial.failure != f)
+        out += "the smallest test did not fail the same way when run once more: the failure does not repeat\n";
+    if (!f.reference && setup.expectation && !setup.expectation->reference) {
+        const Solution& s = *setup.expectation;
+        out += fmt::format("{} {} {}: expected {}\n", setup.solution,
+                           s.permitted.count(f.verdict) ? "may be" : "should never be", phrase(f.verdict), s.means);
+    }
+    return out;
+}
+
+std::string saved_name(const StressSetup& setup, const StressResult& result) {
+    return fmt::format("{}_seed{}_test{}", setup.solution, setup.seed, result.index);
+}
+
+std::string memory_scratch_folder() {
+    const char* tmpdir = std::getenv("TMPDIR");
+    if (tmpdir && *tmpdir) return "";
+    struct statfs fs {};
+    if (statfs("/dev/shm", &fs) != 0 || fs.f_type != TMPFS_MAGIC || access("/dev/shm", W_OK | X_OK) != 0) return "";
+    if (static_cast<uint64_t>(fs.f_bavail) * static_cast<uint64_t>(fs.f_bsize) < (uint64_t{1} << 30)) return "";
+    return "/dev/shm";
+}
