@@ -121,6 +121,12 @@ Expectations but(Expectations all, const std::string& program, const Expect& e) 
     return all;
 }
 
+// Replaces the expectations of the programs named.
+Expectations but(Expectations all, const Expectations& changes) {
+    for (const auto& [program, e] : changes) all = but(std::move(all), program, e);
+    return all;
+}
+
 // What every solver answers when it reads nothing at all: every number stays 0.
 Expectations nothing_read() {
     return each_answers(kA, "DRAW") + each_answers(kC, "0") + each_answers(kD, "0.0") +
@@ -195,7 +201,7 @@ std::vector<Case> build_corpus() {
     // Every reader stops at the first byte; problem H takes the first word for a jump whose
     // numbers are missing, so its target line is 0.
     c.push_back({"binary_bytes", kBinary,
-                 but(but(nothing_read(), "h_prefix", refused()), "h_stream", refused())});
+                 but(nothing_read(), each(kH, refused()))});
     // One number of a million digits: a stream extraction saturates it to 2147483647 and
     // fails, so dimensions and counts read that way are past every table (c_sum's reads of
     // the values all fail: its total stays 0). "%d" gives -1 on 64-bit and 2147483647 on
@@ -323,8 +329,8 @@ std::vector<Case> build_corpus() {
     }
     c.push_back(
         {"a_1000_by_1000_grid_cut_off_after_the_dimensions", "1000 1000\n",
-         but(but(but(each_answers(kF, "0"), "f_sweep_small", refused()), "f_sweep_d", refused()),
-             "f_queue", refused())});
+         but(each_answers(kF, "0"),
+             {{"f_sweep_small", refused()}, {"f_sweep_d", refused()}, {"f_queue", refused()}})});
     {
         const auto row = [] { return std::string(1000000, '#'); };
         c.push_back({"one_row_of_a_million_cells", Input([row] { return "1 5\n" + row() + "\n"; }),
@@ -338,10 +344,24 @@ std::vector<Case> build_corpus() {
     }
     // NUL and 0xff are cells that are neither filled nor empty: no "#", no ".".
     c.push_back({"nul_and_0xff_cells", bytes("2 2\n\0#\n\xff#\n"),
-                 but(but(each_answers(kF, "2"), "f_stack_b", answer("4\n")), "f_sweep_small",
-                     answer("0\n"))});
+                 but(each_answers(kF, "2"),
+                     {{"f_stack_b", answer("4\n")}, {"f_sweep_small", answer("0\n")}})});
     c.push_back({"carriage_returns_before_the_line_feeds", "2 2\r\n##\r\n#.\r\n",
                  but(each_answers(kF, "4"), "f_sweep_small", answer("1\n"))});
+    // The first row and the first column filled: the completions cascade over the whole
+    // 999 x 999 grid (the largest that f_queue takes), the deepest work of the fast solvers.
+    // The one-completion sweeps would make 998 x 998 full sweeps of the grid.
+    c.push_back({"a_999_by_999_grid_that_the_closure_fills",
+                 Input([] {
+                     std::string s = "999 999\n" + std::string(999, '#') + "\n";
+                     for (int32_t i = 1; i < 999; ++i) s += "#" + std::string(998, '.') + "\n";
+                     return s;
+                 }),
+                 but(each_answers(kF, "998001"), {{"f_sweep_a", slow_by_design()},
+                                                  {"f_sweep_b", slow_by_design()},
+                                                  {"f_sweep_e", slow_by_design()},
+                                                  {"f_sweep_small", refused()},
+                                                  {"f_sweep_d", refused()}})});
 
     // --- I: the five sign-cost solvers -------------------------------------------------------
     // The bit-vector solvers have no table, but a 32-bit program holds at most 2 GiB: they
