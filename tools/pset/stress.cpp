@@ -403,7 +403,10 @@ std::string render_stress(const StressSetup& setup, const StressResult& result) 
     if (result.generated)
         out += fmt::format("    by smaller generator options: {}  ({})\n", gen_command_line(*result.generated),
                            shrink::size_of(letter, result.generated_test));
-    out += fmt::format("    by steps in the problem's terms: {}\n", shrink::size_of(letter, result.smallest));
+    if (result.smallest == (result.generated ? result.generated_test : result.first_test))
+        out += "    no smaller step in the problem's terms fails the same way\n";
+    else
+        out += fmt::format("    by steps in the problem's terms: {}\n", shrink::size_of(letter, result.smallest));
     out += fmt::format("smallest test, {}.in:\n{}", letter_file(setup), indented(result.smallest));
     const std::string file = letter_file(setup);
     out += fmt::format("{} (reference) answers:\n{}", setup.reference, outcome(result.trial.reference, file));
