@@ -78,95 +78,7 @@ std::vector<int64_t> numbers_in(const std::string& text) {
     return list;
 }
 
-// ---- The solutions stress must catch ------------------------------------------------------
-
-struct Example {
-    const char* solution;
-    std::vector<std::string> options;
-    Verdict verdict;
-    size_t most_lines;                       // the smallest test has at most this many lines
-};
-
-const Example kExamples[] = {
-    {"f_stack_b", {}, Verdict::wrong, 3},    // and a grid of at most 2 x 2, checked below
-    {"f_sweep_d", {}, Verdict::wrong, 4},
-    {"f_queue", {}, Verdict::wrong, 4},
-    {"c_rounds", {}, Verdict::wrong, 2},
-    {"i_bits_a", {"--min-cost", "-10"}, Verdict::wrong, 3},
-    {"h_prefix", {"--min-print", "1000000000", "--max-print", "2000000000"}, Verdict::wrong, 3},
-    {"a_duel_a", {"--max-hit", "1", "--min-health", "1000", "--max-health", "2000"}, Verdict::no_answer, 1},
-};
-
-TEST(Stress, FindsAndShrinksTheWrongSolutions) {
-    for (const Example& e : kExamples) {
-        SCOPED_TRACE(e.solution);
-        const StressSetup setup = setup_for(e.solution, e.options);
-        const StressResult r = stress(setup);
-        ASSERT_TRUE(r.found);
-        EXPECT_EQ(r.failure, (Failure{false, e.verdict}));
-        EXPECT_LE(r.index, 100) << "found among the first tests";
-        EXPECT_LE(r.shrink_tries, 3000) << "shrunk in a bounded number of runs";
-        EXPECT_FALSE(r.shrink_cut_short);
-        EXPECT_EQ(generate(r.first), r.first_test) << "the reported command writes the first test again";
-
-        const std::vector<std::string> lines = lines_of(r.smallest);
-        EXPECT_LE(lines.size(), e.most_lines) << r.smallest;
-        EXPECT_EQ(shrink::check_test(setup.options, r.smallest), "") << r.smallest;
-        if (setup.options.letter == "F") {
-            const std::vector<int64_t> sides = numbers_in(lines.at(0));
-            EXPECT_TRUE(std::string(e.solution) != "f_stack_b" || (sides.at(0) <= 2 && sides.at(1) <= 2)) << r.smallest;
-        }
-        // The two programs still part on the smallest test, run afresh.
-        const std::string letter(1, static_cast<char>(setup.options.letter[0] - 'A' + 'a'));
-        const RunResult reference = run_program(setup.reference, letter, r.smallest);
-        const RunResult solution = run_program(setup.solution, letter, r.smallest);
-        EXPECT_EQ(judge(setup.solution, solution, answer_of(reference)), e.verdict) << r.smallest;
-        EXPECT_EQ(r.trial.solution.output, solution.output);
-        EXPECT_EQ(r.trial.reference.output, reference.output);
-    }
-}
-
-TEST(Stress, RunsRepeatWithTheSameSeed) {
-    // The same tests, the same first failure and the same smallest test, whatever the
-    // number of jobs; another seed draws other tests.
-    StressSetup few = setup_for("f_stack_b", {}, 7);
-    few.jobs = 3;
-    const StressResult a = stress(few), b = stress(setup_for("f_stack_b", {}, 7));
-    ASSERT_TRUE(a.found && b.found);
-    EXPECT_EQ(a.index, b.index);
-    EXPECT_EQ(a.first_test, b.first_test);
-    EXPECT_EQ(a.smallest, b.smallest);
-    EXPECT_EQ(a.generated.has_value(), b.generated.has_value());
-
-    EXPECT_NE(test_seed(7, 1), test_seed(8, 1));
-    EXPECT_NE(test_seed(7, 1), test_seed(7, 2));
-}
-
-TEST(Stress, IgnoredVerdictsPassAndTheReferenceIsJudgedToo) {
-    // c_search refuses its dead ends: counted apart when asked, else the first failure.
-    StressSetup search = setup_for("c_search", {});
-    search.tests = 60;
-    search.time_limit = 5;                   // its search may go on for ever
-    const StressResult refused = stress(search);
-    ASSERT_TRUE(refused.found);
-    EXPECT_EQ(refused.failure, (Failure{false, Verdict::refused}));
-    search.ignored = {Verdict::refused, Verdict::time_limit};
-    const StressResult passed = stress(search);
-    EXPECT_FALSE(passed.found);
-    EXPECT_GT(passed.ignored.at(Verdict::refused), 0);
-
-    // A reference that refuses a grid above its table: shrunk to the smallest grid it
-    // still refuses, one row more than its 40.
-    StressSetup tall = setup_for("f_stack_a", {"--rows", "42", "--cols", "2", "--fill", "0"});
-    tall.reference = "f_sweep_d";
-    tall.reference_path = program_path("f_sweep_d");
-    const StressResult r = stress(tall);
-    ASSERT_TRUE(r.found);
-    EXPECT_EQ(r.failure, (Failure{true, Verdict::refused}));
-    EXPECT_EQ(lines_of(r.smallest).front(), "41 1");
-}
-
-// ---- The shrinker, without programs: every test it asks about is checked here ---------------
+// ---- Each problem's contract, checked here apart from the shrinker's own check -------------
 
 // Whether the values split into groups of exactly 100: every order of placing them, each
 // value joining the open group as long as that stays within 100 (a subset walk).
@@ -248,6 +160,96 @@ std::string outside(const GenRequest& o, const std::string& test) {
     }
     return "";
 }
+
+// ---- The solutions stress must catch ------------------------------------------------------
+
+struct Example {
+    const char* solution;
+    std::vector<std::string> options;
+    Verdict verdict;
+    size_t most_lines;                       // the smallest test has at most this many lines
+};
+
+const Example kExamples[] = {
+    {"f_stack_b", {}, Verdict::wrong, 3},    // and a grid of at most 2 x 2, checked below
+    {"f_sweep_d", {}, Verdict::wrong, 4},
+    {"f_queue", {}, Verdict::wrong, 4},
+    {"c_rounds", {}, Verdict::wrong, 2},
+    {"i_bits_a", {"--min-cost", "-10"}, Verdict::wrong, 3},
+    {"h_prefix", {"--min-print", "1000000000", "--max-print", "2000000000"}, Verdict::wrong, 3},
+    {"a_duel_a", {"--max-hit", "1", "--min-health", "1000", "--max-health", "2000"}, Verdict::no_answer, 1},
+};
+
+TEST(Stress, FindsAndShrinksTheWrongSolutions) {
+    for (const Example& e : kExamples) {
+        SCOPED_TRACE(e.solution);
+        const StressSetup setup = setup_for(e.solution, e.options);
+        const StressResult r = stress(setup);
+        ASSERT_TRUE(r.found);
+        EXPECT_EQ(r.failure, (Failure{false, e.verdict}));
+        EXPECT_LE(r.index, 100) << "found among the first tests";
+        EXPECT_LE(r.shrink_tries, 3000) << "shrunk in a bounded number of runs";
+        EXPECT_FALSE(r.shrink_cut_short);
+        EXPECT_EQ(generate(r.first), r.first_test) << "the reported command writes the first test again";
+
+        const std::vector<std::string> lines = lines_of(r.smallest);
+        EXPECT_LE(lines.size(), e.most_lines) << r.smallest;
+        EXPECT_EQ(outside(setup.options, r.smallest), "") << r.smallest;
+        if (setup.options.letter == "F") {
+            const std::vector<int64_t> sides = numbers_in(lines.at(0));
+            EXPECT_TRUE(std::string(e.solution) != "f_stack_b" || (sides.at(0) <= 2 && sides.at(1) <= 2)) << r.smallest;
+        }
+        // The two programs still part on the smallest test, run afresh.
+        const std::string letter(1, static_cast<char>(setup.options.letter[0] - 'A' + 'a'));
+        const RunResult reference = run_program(setup.reference, letter, r.smallest);
+        const RunResult solution = run_program(setup.solution, letter, r.smallest);
+        EXPECT_EQ(judge(setup.solution, solution, answer_of(reference)), e.verdict) << r.smallest;
+        EXPECT_EQ(r.trial.solution.output, solution.output);
+        EXPECT_EQ(r.trial.reference.output, reference.output);
+    }
+}
+
+TEST(Stress, RunsRepeatWithTheSameSeed) {
+    // The same tests, the same first failure and the same smallest test, whatever the
+    // number of jobs; another seed draws other tests.
+    StressSetup few = setup_for("f_stack_b", {}, 7);
+    few.jobs = 3;
+    const StressResult a = stress(few), b = stress(setup_for("f_stack_b", {}, 7));
+    ASSERT_TRUE(a.found && b.found);
+    EXPECT_EQ(a.index, b.index);
+    EXPECT_EQ(a.first_test, b.first_test);
+    EXPECT_EQ(a.smallest, b.smallest);
+    EXPECT_EQ(a.generated.has_value(), b.generated.has_value());
+
+    EXPECT_NE(test_seed(7, 1), test_seed(8, 1));
+    EXPECT_NE(test_seed(7, 1), test_seed(7, 2));
+}
+
+TEST(Stress, IgnoredVerdictsPassAndTheReferenceIsJudgedToo) {
+    // c_search refuses its dead ends: counted apart when asked, else the first failure.
+    StressSetup search = setup_for("c_search", {});
+    search.tests = 60;
+    search.time_limit = 5;                   // its search may go on for ever
+    const StressResult refused = stress(search);
+    ASSERT_TRUE(refused.found);
+    EXPECT_EQ(refused.failure, (Failure{false, Verdict::refused}));
+    search.ignored = {Verdict::refused, Verdict::time_limit};
+    const StressResult passed = stress(search);
+    EXPECT_FALSE(passed.found);
+    EXPECT_GT(passed.ignored.at(Verdict::refused), 0);
+
+    // A reference that refuses a grid above its table: shrunk to the smallest grid it
+    // still refuses, one row more than its 40.
+    StressSetup tall = setup_for("f_stack_a", {"--rows", "42", "--cols", "2", "--fill", "0"});
+    tall.reference = "f_sweep_d";
+    tall.reference_path = program_path("f_sweep_d");
+    const StressResult r = stress(tall);
+    ASSERT_TRUE(r.found);
+    EXPECT_EQ(r.failure, (Failure{true, Verdict::refused}));
+    EXPECT_EQ(lines_of(r.smallest).front(), "41 1");
+}
+
+// ---- The shrinker, without programs: every test it asks about is checked ------------------
 
 struct ShrinkCase {
     const char* what;
@@ -366,12 +368,12 @@ TEST(Shrinker, NeverLeavesTheContractAndReachesTheSmallest) {
 TEST(Shrinker, HundredSplitsAgreeWithTheSubsetWalk) {
     // Values from a few kinds, so that both splits and near misses are common.
     Rng rng(20261221);
-    const int64_t kinds[] = {0, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 25, 75, 33, 34};
+    const int64_t kinds[] = {0, 1, 99, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 25, 75, 33, 34, 98, 2};
     int64_t splits = 0;
     for (int k = 0; k < 400; ++k) {
         std::vector<int64_t> values;
         const int64_t n = rng.range(0, 9);
-        for (int64_t i = 0; i < n; ++i) values.push_back(kinds[rng.range(0, 14)]);
+        for (int64_t i = 0; i < n; ++i) values.push_back(kinds[rng.range(0, std::size(kinds) - 1)]);
         std::string text = std::to_string(n) + "\n";
         for (int64_t v : values) text += std::to_string(v) + " ";
         text += "\n";
@@ -386,8 +388,10 @@ TEST(Shrinker, HundredSplitsAgreeWithTheSubsetWalk) {
 }
 
 TEST(Shrinker, CutsOfCommandsRenumberTheJumps) {
-    const std::vector<std::string> cuts =
+    const shrink::Steps steps =
         shrink::smaller_tests("H", "print 1\nprint 2\njump 2 3\nprint 4\njump 4 5\njump 3 6\n");
+    std::vector<std::string> cuts;
+    for (size_t i = 0; i < steps.count; ++i) cuts.push_back(steps.make(i));
     // Without command 2: the jump to it now names command 2, the one after the cut.
     EXPECT_NE(std::find(cuts.begin(), cuts.end(), "print 1\njump 2 3\nprint 4\njump 3 5\njump 2 6\n"), cuts.end());
     // Without commands 4 to 6 (the second half), and without 1 to 3 (the jumps move up).

@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <charconv>
-#include <functional>
 #include <climits>
+#include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <sstream>
 
@@ -46,6 +47,15 @@ std::vector<int64_t> chunk_lengths(int64_t n) {
     return lengths;
 }
 
+// Cuts of a sequence of n items, coarse to fine: (from, length) pairs, each leaving at
+// least `keep` items.
+std::vector<std::pair<int64_t, int64_t>> sequence_cuts(int64_t n, int64_t keep) {
+    std::vector<std::pair<int64_t, int64_t>> cuts;
+    for (int64_t c : chunk_lengths(n))
+        for (int64_t from = 0; from < n && n - c >= keep; from += c) cuts.emplace_back(from, std::min(c, n - from));
+    return cuts;
+}
+
 // ---- Problem F: "N M" and N rows of M cells ------------------------------------------------
 
 struct GridTest {
@@ -79,40 +89,38 @@ std::string check_grid(const std::string& text) {
     return "";
 }
 
-std::vector<std::string> smaller_grids(const GridTest& g) {
-    // Cuts of rows and of columns, the most cells first; then single cells emptied.
-    struct Cut {
-        int64_t removed;
-        std::string text;
+// Cuts of rows and of columns, the most cells first; then single cells emptied.
+Steps smaller_grids(const GridTest& grid) {
+    struct Step {
+        char kind;                           // 'r': rows from..to-1, 'c': columns, 'e': cell (from, to)
+        int64_t from, to, removed;
     };
-    std::vector<Cut> cuts;
-    for (int64_t c : chunk_lengths(g.n))
-        for (int64_t from = 0; from < g.n && g.n - c >= 1; from += c) {
-            GridTest s = g;
-            const int64_t to = std::min(g.n, from + c);
-            s.rows.erase(s.rows.begin() + from, s.rows.begin() + to);
-            s.n = static_cast<int64_t>(s.rows.size());
-            cuts.push_back({(to - from) * g.m, grid_text(s)});
-        }
-    for (int64_t c : chunk_lengths(g.m))
-        for (int64_t from = 0; from < g.m && g.m - c >= 1; from += c) {
-            GridTest s = g;
-            const int64_t to = std::min(g.m, from + c);
-            for (std::string& row : s.rows) row.erase(static_cast<size_t>(from), static_cast<size_t>(to - from));
-            s.m -= to - from;
-            cuts.push_back({(to - from) * g.n, grid_text(s)});
-        }
-    std::stable_sort(cuts.begin(), cuts.end(), [](const Cut& a, const Cut& b) { return a.removed > b.removed; });
-    std::vector<std::string> list;
-    for (const Cut& c : cuts) list.push_back(c.text);
-    for (size_t i = 0; i < g.rows.size(); ++i)
-        for (size_t j = 0; j < g.rows[i].size(); ++j)
-            if (g.rows[i][j] == '#') {
-                GridTest s = g;
-                s.rows[i][j] = '.';
-                list.push_back(grid_text(s));
-            }
-    return list;
+    std::vector<Step> steps;
+    for (const auto& [from, length] : sequence_cuts(grid.n, 1))
+        steps.push_back({'r', from, from + length, length * grid.m});
+    for (const auto& [from, length] : sequence_cuts(grid.m, 1))
+        steps.push_back({'c', from, from + length, length * grid.n});
+    std::stable_sort(steps.begin(), steps.end(), [](const Step& a, const Step& b) { return a.removed > b.removed; });
+    for (int64_t i = 0; i < grid.n; ++i)
+        for (int64_t j = 0; j < grid.m; ++j)
+            if (grid.rows[static_cast<size_t>(i)][static_cast<size_t>(j)] == '#') steps.push_back({'e', i, j, 0});
+    auto g = std::make_shared<const GridTest>(grid);
+    auto list = std::make_shared<const std::vector<Step>>(std::move(steps));
+    return {list->size(), [g, list](size_t k) {
+                const Step& step = (*list)[k];
+                GridTest s = *g;
+                if (step.kind == 'r') {
+                    s.rows.erase(s.rows.begin() + step.from, s.rows.begin() + step.to);
+                    s.n -= step.to - step.from;
+                } else if (step.kind == 'c') {
+                    for (std::string& row : s.rows)
+                        row.erase(static_cast<size_t>(step.from), static_cast<size_t>(step.to - step.from));
+                    s.m -= step.to - step.from;
+                } else {
+                    s.rows[static_cast<size_t>(step.from)][static_cast<size_t>(step.to)] = '.';
+                }
+                return grid_text(s);
+            }};
 }
 
 // ---- Problem I: "n", the signs, the unit cost and the surcharge -----------------------------
@@ -179,19 +187,20 @@ std::vector<int32_t> without(const std::vector<int32_t>& values, size_t skip) {
     return rest;
 }
 
-// A split of the values, or of all but one leftover value 1..99 (`leftover` set to its
-// index), when `allow_leftover`; indices refer to `values`.
-std::optional<std::vector<std::vector<size_t>>> split_of(const std::vector<int32_t>& values, bool allow_leftover,
-                                                         std::optional<size_t>* leftover = nullptr) {
-    if (std::optional<std::vector<std::vector<size_t>>> split = hundred_split(values)) return split;
-    if (!allow_leftover) return std::nullopt;
+// How a test of problem C may split: completely, or but for one leftover value 1..99.
+enum class Split { complete, leftover, either };
+
+// A split of the values as `mode` allows; indices refer to `values`.
+std::optional<std::vector<std::vector<size_t>>> split_of(const std::vector<int32_t>& values, Split mode) {
+    if (mode != Split::leftover)
+        if (std::optional<std::vector<std::vector<size_t>>> split = hundred_split(values)) return split;
+    if (mode == Split::complete) return std::nullopt;
     std::set<int32_t> tried;
     for (size_t i = 0; i < values.size(); ++i) {
         if (values[i] < 1 || values[i] > 99 || !tried.insert(values[i]).second) continue;
         if (std::optional<std::vector<std::vector<size_t>>> split = hundred_split(without(values, i))) {
             for (std::vector<size_t>& group : *split)
                 for (size_t& at : group) at += at >= i;
-            if (leftover) *leftover = i;
             return split;
         }
     }
@@ -205,49 +214,50 @@ std::string check_values(const std::string& text, bool leftover) {
         return "more than the " + std::to_string(gen::kGroupMaxValues) + " values that c_rounds takes";
     for (int32_t v : *values)
         if (v < 0 || v > 100) return "a value outside 0 to 100";
-    if (!split_of(*values, leftover))
+    if (!split_of(*values, leftover ? Split::leftover : Split::complete))
         return leftover ? "the values do not split into hundred groups and one value left over"
                         : "the values do not split into hundred groups";
     return "";
 }
 
-std::vector<std::string> smaller_value_lists(const std::vector<int32_t>& values) {
-    std::vector<std::string> list;
-    std::optional<size_t> leftover;
-    const std::optional<std::vector<std::vector<size_t>>> split = split_of(values, true, &leftover);
-    auto keep = [&](const std::set<size_t>& dropped) {
-        std::vector<int32_t> rest;
-        for (size_t i = 0; i < values.size(); ++i)
-            if (!dropped.count(i)) rest.push_back(values[i]);
-        return rest;
+Steps smaller_value_lists(const std::vector<int32_t>& values) {
+    // Each step drops some values or merges two: whole hundred groups of a split (many at
+    // once first), a value 0, or two values of one group replaced by their sum where the
+    // first stood. The order of the other values stays.
+    struct Step {
+        std::vector<size_t> dropped;
+        size_t merged_into = SIZE_MAX;       // with dropped = {the second value}
     };
+    std::vector<Step> steps;
+    const std::optional<std::vector<std::vector<size_t>>> split = split_of(values, Split::either);
     if (split) {
-        // Whole hundred groups out, many at once first; the order of the rest stays.
         const int64_t groups = static_cast<int64_t>(split->size());
-        for (int64_t c : chunk_lengths(groups))
-            for (int64_t from = 0; from < groups; from += c) {
-                std::set<size_t> dropped;
-                for (int64_t g = from; g < std::min(groups, from + c); ++g)
-                    dropped.insert((*split)[static_cast<size_t>(g)].begin(), (*split)[static_cast<size_t>(g)].end());
-                list.push_back(values_text(keep(dropped)));
-            }
+        for (const auto& [from, length] : sequence_cuts(groups, 0)) {
+            Step step;
+            for (int64_t g = from; g < from + length; ++g)
+                for (size_t i : (*split)[static_cast<size_t>(g)]) step.dropped.push_back(i);
+            steps.push_back(step);
+        }
     }
     for (size_t i = 0; i < values.size(); ++i)
-        if (values[i] == 0) list.push_back(values_text(keep({i})));
-    if (split) {
-        // Two values of one group become their sum, standing where the first stood.
+        if (values[i] == 0) steps.push_back({{i}, SIZE_MAX});
+    if (split)
         for (const std::vector<size_t>& group : *split)
             for (size_t a = 0; a < group.size(); ++a)
                 for (size_t b = a + 1; b < group.size(); ++b) {
                     const size_t i = std::min(group[a], group[b]), j = std::max(group[a], group[b]);
-                    if (values[i] == 0 || values[j] == 0) continue;
-                    std::vector<int32_t> merged = values;
-                    merged[i] += merged[j];
-                    merged.erase(merged.begin() + static_cast<std::ptrdiff_t>(j));
-                    list.push_back(values_text(merged));
+                    if (values[i] != 0 && values[j] != 0) steps.push_back({{j}, i});
                 }
-    }
-    return list;
+    auto list = std::make_shared<const std::vector<Step>>(std::move(steps));
+    return {list->size(), [values, list](size_t k) {
+                const Step& step = (*list)[k];
+                std::vector<int32_t> rest;
+                for (size_t i = 0; i < values.size(); ++i) {
+                    if (std::find(step.dropped.begin(), step.dropped.end(), i) != step.dropped.end()) continue;
+                    rest.push_back(i == step.merged_into ? values[i] + values[step.dropped[0]] : values[i]);
+                }
+                return values_text(rest);
+            }};
 }
 
 // ---- Problem H: one command per line, "print x" or "jump a b" --------------------------------
@@ -318,24 +328,24 @@ std::string check_commands(const std::string& text) {
     return "";
 }
 
-std::vector<std::string> smaller_command_lists(const std::vector<Command>& list) {
-    std::vector<std::string> out;
-    const int64_t n = static_cast<int64_t>(list.size());
-    for (int64_t c : chunk_lengths(n))
-        for (int64_t from = 0; from < n; from += c) {
-            // Commands from+1 .. to (numbered from 1) go; later jumps are renumbered, and a
-            // target inside the cut moves to the first command after it.
-            const int64_t to = std::min(n, from + c), cut = to - from;
-            std::vector<Command> rest;
-            for (int64_t j = 1; j <= n; ++j) {
-                if (j > from && j <= to) continue;
-                Command k = list[static_cast<size_t>(j - 1)];
-                if (!k.print && j > to) k.a = k.a <= from ? k.a : k.a <= to ? from + 1 : k.a - cut;
-                rest.push_back(k);
-            }
-            out.push_back(commands_text(rest));
-        }
-    return out;
+Steps smaller_command_lists(const std::vector<Command>& commands) {
+    // Commands from+1 .. from+length (numbered from 1) go; later jumps are renumbered, and
+    // a target inside the cut moves to the first command after it.
+    auto list = std::make_shared<const std::vector<Command>>(commands);
+    auto cuts = std::make_shared<const std::vector<std::pair<int64_t, int64_t>>>(
+        sequence_cuts(static_cast<int64_t>(commands.size()), 0));
+    return {cuts->size(), [list, cuts](size_t k) {
+                const auto [from, cut] = (*cuts)[k];
+                const int64_t to = from + cut, n = static_cast<int64_t>(list->size());
+                std::vector<Command> rest;
+                for (int64_t j = 1; j <= n; ++j) {
+                    if (j > from && j <= to) continue;
+                    Command c = (*list)[static_cast<size_t>(j - 1)];
+                    if (!c.print && j > to) c.a = c.a <= from ? c.a : c.a <= to ? from + 1 : c.a - cut;
+                    rest.push_back(c);
+                }
+                return commands_text(rest);
+            }};
 }
 
 // ---- Problems A and D: numbers on one line ---------------------------------------------------
@@ -415,7 +425,8 @@ std::optional<std::vector<std::vector<size_t>>> hundred_split(const std::vector<
     }
     if (total % 100 != 0 || (zeros && total == 0)) return std::nullopt;
     std::vector<std::vector<int32_t>> groups;
-    std::set<std::vector<int32_t>> dead;     // counts from which no split exists
+    std::set<std::string> dead;              // counts (one byte each) from which no split exists
+    const auto key = [&] { return std::string(count.begin(), count.end()); };
     bool out_of_budget = false;
 
     std::function<bool()> split;
@@ -439,14 +450,14 @@ std::optional<std::vector<std::vector<size_t>>> hundred_split(const std::vector<
         int32_t v = 100;
         while (v >= 1 && count[static_cast<size_t>(v)] == 0) --v;
         if (v == 0) return true;
-        if (dead.count(count)) return false;
+        if (dead.count(key())) return false;
         const std::vector<int32_t> before = count;
         --count[static_cast<size_t>(v)];
         groups.push_back({v});
         if (fill(100 - v, v)) return true;
         groups.pop_back();
         count = before;
-        if (!out_of_budget) dead.insert(before);
+        if (!out_of_budget) dead.insert(key());
         return false;
     };
     if (!split()) return std::nullopt;
@@ -479,20 +490,18 @@ std::string check_test(const GenRequest& options, const std::string& test) {
     return "no contract for problem " + l;
 }
 
-std::vector<std::string> smaller_tests(const std::string& letter, const std::string& test) {
+Steps smaller_tests(const std::string& letter, const std::string& test) {
     if (letter == "F") {
         if (const std::optional<GridTest> g = parse_grid(test)) return smaller_grids(*g);
     } else if (letter == "I") {
         if (const std::optional<SignTest> t = parse_signs(test)) {
-            std::vector<std::string> list;
-            const int64_t n = static_cast<int64_t>(t->signs.size());
-            for (int64_t c : chunk_lengths(n))
-                for (int64_t from = 0; from < n && n - c >= 1; from += c) {
-                    SignTest s = *t;
-                    s.signs.erase(static_cast<size_t>(from), static_cast<size_t>(c));
-                    list.push_back(sign_text(s));
-                }
-            return list;
+            auto cuts = std::make_shared<const std::vector<std::pair<int64_t, int64_t>>>(
+                sequence_cuts(static_cast<int64_t>(t->signs.size()), 1));
+            return {cuts->size(), [signs = *t, cuts](size_t k) {
+                        SignTest s = signs;
+                        s.signs.erase(static_cast<size_t>((*cuts)[k].first), static_cast<size_t>((*cuts)[k].second));
+                        return sign_text(s);
+                    }};
         }
     } else if (letter == "C") {
         if (const std::optional<std::vector<int32_t>> values = parse_values(test)) return smaller_value_lists(*values);
@@ -500,13 +509,12 @@ std::vector<std::string> smaller_tests(const std::string& letter, const std::str
         if (const std::optional<std::vector<Command>> list = parse_commands(test)) return smaller_command_lists(*list);
     } else if (letter == "G") {
         if (const std::optional<std::string> body = parse_text(test)) {
-            std::vector<std::string> list;
-            const int64_t n = static_cast<int64_t>(body->size());
-            for (int64_t c : chunk_lengths(n))
-                for (int64_t from = 0; from < n; from += c)
-                    list.push_back(
-                        text_text(std::string(*body).erase(static_cast<size_t>(from), static_cast<size_t>(c))));
-            return list;
+            auto cuts = std::make_shared<const std::vector<std::pair<int64_t, int64_t>>>(
+                sequence_cuts(static_cast<int64_t>(body->size()), 0));
+            return {cuts->size(), [text = *body, cuts](size_t k) {
+                        return text_text(std::string(text).erase(static_cast<size_t>((*cuts)[k].first),
+                                                                 static_cast<size_t>((*cuts)[k].second)));
+                    }};
         }
     }
     return {};

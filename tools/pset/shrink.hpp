@@ -4,6 +4,7 @@
 // numbers it may lower, and generator options of smaller sizes.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,9 +19,14 @@ namespace shrink {
 // for problem C values that split completely into hundred groups.
 std::string check_test(const GenRequest& options, const std::string& test);
 
-// Tests made smaller by one structural step, the largest cuts first. A step may leave the
-// contract (problem C: dropping a value spoils the split); check_test tells.
-std::vector<std::string> smaller_tests(const std::string& letter, const std::string& test);
+// The tests that one structural step makes smaller, the largest cuts first: how many, and
+// make(i), step i's test (made only when asked for: a large grid allows millions). A step
+// may leave the contract; check_test tells.
+struct Steps {
+    size_t count = 0;
+    std::function<std::string(size_t)> make;
+};
+Steps smaller_tests(const std::string& letter, const std::string& test);
 
 // A number of the test that shrinking may move towards `floor` (0, or 1 for a jump target).
 struct Number {
@@ -43,6 +49,6 @@ std::string size_of(const std::string& letter, const std::string& test);
 // every value 0 joining a group; found by a search of at most `budget` steps. Nothing when
 // there is none, or none was found within the budget.
 std::optional<std::vector<std::vector<size_t>>> hundred_split(const std::vector<int32_t>& values,
-                                                              int64_t budget = 200000);
+                                                              int64_t budget = 100000);
 
 }  // namespace shrink

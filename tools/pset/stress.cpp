@@ -128,7 +128,8 @@ struct Shrinking {
     // contract and still fails; it becomes the current test.
     std::optional<size_t> first_failing(size_t count, const std::function<std::string(size_t)>& make) {
         if (out_of_tries() || count == 0) return std::nullopt;
-        std::vector<std::string> texts(count);
+        std::mutex mutex;
+        std::map<size_t, std::string> failing;   // the candidates that failed, by index
         std::atomic<int64_t> used{0};
         const std::optional<size_t> hit = pool.first(
             count,
@@ -137,12 +138,13 @@ struct Shrinking {
                 if (!shrink::check_test(options, text).empty()) return false;
                 ++used;
                 if (!fails(text)) return false;
-                texts[i] = std::move(text);
+                std::lock_guard<std::mutex> lock(mutex);
+                failing.emplace(i, std::move(text));
                 return true;
             },
             [&] { return tries + used >= kShrinkTries || (interrupt && *interrupt); }, [&] { tick(); });
         tries += used;
-        if (hit) current = std::move(texts[*hit]);
+        if (hit) current = std::move(failing[*hit]);
         return hit;
     }
 
@@ -207,12 +209,12 @@ struct Shrinking {
         for (bool changed = true; changed && !out_of_tries();) {
             changed = false;
             for (size_t from = 0;;) {
-                const std::vector<std::string> cuts = shrink::smaller_tests(options.letter, current);
-                from = std::min(from, cuts.size());
+                const shrink::Steps cuts = shrink::smaller_tests(options.letter, current);
+                from = cuts.count ? from % cuts.count : 0;
                 const std::optional<size_t> hit =
-                    first_failing(cuts.size(), [&](size_t i) { return cuts[(from + i) % cuts.size()]; });
+                    first_failing(cuts.count, [&](size_t i) { return cuts.make((from + i) % cuts.count); });
                 if (!hit) break;
-                from = (from + *hit) % cuts.size();
+                from = (from + *hit) % cuts.count;
                 changed = true;
             }
             const size_t count = shrink::numbers(options.letter, current).size();
@@ -403,7 +405,10 @@ std::string render_stress(const StressSetup& setup, const StressResult& result) 
     if (result.generated)
         out += fmt::format("    by smaller generator options: {}  ({})\n", gen_command_line(*result.generated),
                            shrink::size_of(letter, result.generated_test));
-    out += fmt::format("    by steps in the problem's terms: {}\n", shrink::size_of(letter, result.smallest));
+    if (result.smallest == (result.generated ? result.generated_test : result.first_test))
+        out += "    no smaller step in the problem's terms fails the same way\n";
+    else
+        out += fmt::format("    by steps in the problem's terms: {}\n", shrink::size_of(letter, result.smallest));
     out += fmt::format("smallest test, {}.in:\n{}", letter_file(setup), indented(result.smallest));
     const std::string file = letter_file(setup);
     out += fmt::format("{} (reference) answers:\n{}", setup.reference, outcome(result.trial.reference, file));
