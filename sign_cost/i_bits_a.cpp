@@ -60,9 +60,9 @@ int main() {
     int32_t n = 0;
     std::scanf("%d", &n);
     if (n < 0) return refuse("a negative number of signs: " + std::to_string(n));
-    // A 32-bit program holds at most 2 GiB: the bit vector (a 32-bit word per 32 signs) and
-    // the plus count (4 bytes a sign) and the prefix cost (8 bytes
-    // a sign) must fit in it, on every word size.
+    // A 32-bit program holds at most 2 GiB: the bit vector (a 32-bit word per 32 signs), the
+    // plus count (4 bytes a sign) and the prefix cost (8 bytes a sign) must fit in it, on
+    // every word size.
     const int64_t bytes = 4 * ((int64_t{n} + 31) / 32) + 12 * int64_t{n};
     if (bytes > (int64_t{1} << 31))
         return refuse(std::to_string(n) +

@@ -9,8 +9,9 @@
 //                  wrap); here it only has to come without a signal or a sanitizer report
 //   sound()        either of the two above; only where the rules leave the choice open
 //   slow_by_design()  not run: the program's own specified work on this input takes minutes
-//                  or hours (the quadratic solvers at a million signs); each such pair shows
-//                  as a skipped test of its own, SlowByDesign/<program>__<case>
+//                  or hours (the quadratic solvers at a million signs, the one-completion
+//                  sweeps on a large grid that fills); each such pair shows as a skipped
+//                  test of its own, Corpus/SlowByDesign.NotRun/<program>__<case>
 // Never a signal, a sanitizer report (exit 86 or 87 in the sanitizer build) or a hang: every
 // run has a time bound. A program that is not built yet is skipped.
 #include <cstdint>
