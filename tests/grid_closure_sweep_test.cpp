@@ -128,11 +128,7 @@ TEST(GridClosureSweep, FSweepBReadsTheColumnCountFirst) {
 // A run costs some 3 ms, but some 40 ms under AddressSanitizer (mostly its start-up), so the
 // sanitizer build compares on fewer grids; the table and the full tables above already take
 // every program to the edges of its table there.
-#ifdef __SANITIZE_ADDRESS__
-constexpr int kRandomGrids = 80;
-#else
-constexpr int kRandomGrids = 600;
-#endif
+constexpr int kRandomGrids = kSanitized ? 80 : 600;
 
 TEST(GridClosureSweep, AgreesWithTheModelsOnRandomGrids) {
     Rng rng(20261220);

@@ -203,12 +203,7 @@ int32_t row_seeded_count(Grid g) {
     return g.filled();
 }
 
-// Every run is a process of its own; under the sanitizers each costs several times more.
-#ifdef __SANITIZE_ADDRESS__
-constexpr int kRandomGrids = 64;
-#else
-constexpr int kRandomGrids = 480;
-#endif
+constexpr int kRandomGrids = kSanitized ? 64 : 480;
 
 TEST(GridClosure, AgreesWithTheModelsOnRandomGrids) {
     const int32_t densities[] = {30, 50, 65, 80};

@@ -15,6 +15,14 @@ inline std::string program_path(const std::string& program) {
     return std::string(PSET_BIN_DIR) + "/" + program;
 }
 
+// Every run is a process of its own, and under the sanitizers each costs several times more:
+// random comparisons run fewer cases there.
+#ifdef __SANITIZE_ADDRESS__
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
 // No case may hang: a generous wall-clock bound, far above any program's specified work.
 constexpr double kTestTimeLimit = 120;
 

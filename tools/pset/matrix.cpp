@@ -19,13 +19,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
 // Two letters per verdict, as judges show them.
 const char* code(Verdict v) {
     switch (v) {
@@ -87,7 +80,7 @@ std::vector<Test> load_tests(const std::string& dir) {
     for (const fs::directory_entry& entry : fs::directory_iterator(dir, ec)) {
         const fs::path& path = entry.path();
         if (path.extension() == ".in" && entry.is_regular_file(ec))
-            tests.push_back({path.stem().string(), read_file(path)});
+            tests.push_back({path.stem().string(), read_file(path.string())});
     }
     if (ec) throw std::runtime_error("cannot read the tests folder " + dir + ": " + ec.message());
     std::sort(tests.begin(), tests.end(), [](const Test& a, const Test& b) { return a.name < b.name; });

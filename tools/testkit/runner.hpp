@@ -44,5 +44,8 @@ void run_through_helper(const std::string& helper);
 // standard output until the input ends (the main of pset_runner).
 int serve_runs();
 
+// The bytes of a file (empty when it cannot be read).
+std::string read_file(const std::string& path);
+
 // A one-line description of how a run ended, for messages ("exit 1", "signal 11", ...).
 std::string describe_end(const RunResult& r);
