@@ -221,6 +221,7 @@ struct StressArgs {
     uint64_t seed = 1;
     int64_t tests = 10000;
     double seconds = 0;
+    bool time_given = false;
     std::string save;
     double time_limit = 2;
     int32_t jobs = default_jobs();
@@ -275,7 +276,7 @@ int stress_command(const StressArgs& args, const std::vector<std::string>& gen_o
     if (args.time_limit <= 0) return usage_error("--time-limit must be above 0");
     if (args.jobs < 1) return usage_error("--jobs must be at least 1");
     if (args.tests < 1) return usage_error("--tests must be at least 1");
-    if (args.seconds < 0) return usage_error("--time must be above 0");
+    if (args.time_given && args.seconds <= 0) return usage_error("--time must be above 0");
 
     const Named solution = find_program(file, args.bin, args.solution);
     if (!solution.problem)
@@ -430,6 +431,9 @@ int main(int argc, char** argv) {
         return app.exit(e) == 0 ? 0 : 2;
     }
     if (run->parsed()) return run_command(run_args);
-    if (stress->parsed()) return stress_command(stress_args, stress->remaining());
+    if (stress->parsed()) {
+        stress_args.time_given = stress->count("--time") > 0;
+        return stress_command(stress_args, stress->remaining());
+    }
     return gen_command(request);
 }
