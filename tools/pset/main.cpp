@@ -82,15 +82,22 @@ std::string letter_folder(const std::string& dir, const Problem& p) {
                : (fs::path(dir) / p.lower()).string();
 }
 
-int run_command(const RunArgs& args) {
-    SolutionsFile file;
+// The checks that run and stress share: the solutions file loads, and the run options make
+// sense. Returns 0, or the usage error's exit status.
+int load_for_runs(const std::string& path, double time_limit, int32_t jobs, SolutionsFile& file) {
     try {
-        file = load_solutions(args.solutions);
+        file = load_solutions(path);
     } catch (const std::exception& e) {
         return usage_error(std::string(e.what()) + " (give the file with --solutions FILE)");
     }
-    if (args.time_limit <= 0) return usage_error("--time-limit must be above 0");
-    if (args.jobs < 1) return usage_error("--jobs must be at least 1");
+    if (time_limit <= 0) return usage_error("--time-limit must be above 0");
+    if (jobs < 1) return usage_error("--jobs must be at least 1");
+    return 0;
+}
+
+int run_command(const RunArgs& args) {
+    SolutionsFile file;
+    if (const int status = load_for_runs(args.solutions, args.time_limit, args.jobs, file)) return status;
 
     // Which problems, and where their tests are.
     std::vector<const Problem*> chosen;
@@ -268,13 +275,7 @@ std::optional<Verdict> verdict_named(std::string name) {
 
 int stress_command(const StressArgs& args, const std::vector<std::string>& gen_options) {
     SolutionsFile file;
-    try {
-        file = load_solutions(args.solutions);
-    } catch (const std::exception& e) {
-        return usage_error(std::string(e.what()) + " (give the file with --solutions FILE)");
-    }
-    if (args.time_limit <= 0) return usage_error("--time-limit must be above 0");
-    if (args.jobs < 1) return usage_error("--jobs must be at least 1");
+    if (const int status = load_for_runs(args.solutions, args.time_limit, args.jobs, file)) return status;
     if (args.tests < 1) return usage_error("--tests must be at least 1");
     if (args.time_given && args.seconds <= 0) return usage_error("--time must be above 0");
 
