@@ -12,13 +12,19 @@ struct RunOptions {
     std::optional<std::string> input;        // bytes of "<letter>.in"; none: no input file
     bool output_is_directory = false;        // make "<letter>.out" a directory beforehand
     double time_limit = 0;                   // wall-clock seconds; 0: no limit
+    double cpu_limit = 0;                    // CPU seconds (user + system); 0: no limit
+    int64_t memory_limit_mib = 1024;         // peak memory; 0: no limit
+    int64_t output_limit_bytes = 0;          // output file and streams; 0: the runner's default
+    int32_t process_limit = 0;               // processes of the run at once; 0: the runner's default
 };
 
 struct RunResult {
     bool exited = false;                     // ended by exit (status is valid)
     int32_t status = -1;                     // exit status
     int32_t signal = 0;                      // the signal that ended it, if any
-    bool timed_out = false;                  // killed at the time limit
+    bool timed_out = false;                  // killed at the time limit (wall-clock or CPU)
+    bool memory_exceeded = false;            // stopped at the memory limit
+    bool output_exceeded = false;            // stopped at the output limit
     bool has_output = false;                 // "<letter>.out" exists as a regular file
     std::string output;                      // its bytes
     std::string out;                         // standard output
