@@ -17,9 +17,9 @@
 // samples/, one command after another in the same shell (a `cd` or a variable carries on).
 #include "harness.hpp"
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
-#include <regex>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -44,19 +44,27 @@ bool blank(const std::string& l) { return l.find_first_not_of(" \t") == std::str
 
 // The code blocks of a markdown text. A marker line that no block follows is kept as a block
 // without lines, so that the test can say so.
+std::optional<std::string> not_run_mark(const std::string& line) {
+    const size_t open = line.find_first_not_of(' ');
+    const size_t close = line.find_last_not_of(' ');
+    const std::string head = "<!-- not run:", tail = "-->";
+    if (open == std::string::npos || line.compare(open, head.size(), head) != 0 || close < open + head.size() + 2 ||
+        line.compare(close - 2, 3, tail) != 0)
+        return std::nullopt;
+    return line.substr(open + head.size(), close - 2 - open - head.size());
+}
+
 std::vector<Block> code_blocks(const std::string& markdown) {
-    static const std::regex marker(R"(^\s*<!--\s*not run:(.*?)-->\s*$)");
     const std::vector<std::string> lines = lines_of(markdown);
     std::vector<Block> blocks;
     std::optional<Block> pending;            // a marker waiting for its block
     bool after_blank = true;
     for (size_t i = 0; i < lines.size();) {
         const std::string& l = lines[i];
-        std::smatch m;
         Block b;
-        if (std::regex_match(l, m, marker)) {
+        if (const std::optional<std::string> why = not_run_mark(l)) {
             if (pending) blocks.push_back(*pending);
-            pending = Block{i + 1, {}, m[1].str(), true};
+            pending = Block{i + 1, {}, *why, true};
             ++i;
             continue;
         }
@@ -111,12 +119,32 @@ std::vector<Command> commands_of(const Block& block, bool& session) {
 }
 
 // The figures that depend on the machine, made alike; trailing blanks dropped.
-std::string normal(std::string line) {
-    static const std::regex decimal(R"(\d+\.\d+)"), count(R"(\d+( jobs?| tests?)\b)");
-    line = std::regex_replace(line, decimal, "#.#");
-    line = std::regex_replace(line, count, "#$1");
-    while (!line.empty() && line.back() == ' ') line.pop_back();
-    return line;
+std::string normal(const std::string& line) {
+    auto digit = [&](size_t i) { return i < line.size() && line[i] >= '0' && line[i] <= '9'; };
+    auto word_at = [&](size_t i, const std::string& w) {
+        return line.compare(i, w.size(), w) == 0 &&
+               (i + w.size() == line.size() || !std::isalpha(static_cast<unsigned char>(line[i + w.size()])));
+    };
+    std::string out;
+    for (size_t i = 0; i < line.size();) {
+        if (!digit(i)) {
+            out += line[i++];
+            continue;
+        }
+        size_t end = i;
+        while (digit(end)) ++end;
+        if (end + 1 < line.size() && line[end] == '.' && digit(end + 1)) {
+            for (end += 1; digit(end);) ++end;
+            out += "#.#";
+        } else if (word_at(end, " job") || word_at(end, " jobs") || word_at(end, " test") || word_at(end, " tests")) {
+            out += "#";
+        } else {
+            out += line.substr(i, end - i);
+        }
+        i = end;
+    }
+    while (!out.empty() && out.back() == ' ') out.pop_back();
+    return out;
 }
 
 // Whether the lines shown match the lines written, "..." standing for any lines.
