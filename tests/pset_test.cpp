@@ -141,6 +141,17 @@ TEST(Runner, HelperGivesEachRunItsOwnPeak) {
     options.input.reset();
     options.args = {"a", "b c"};
     EXPECT_EQ(run_program_at(fixture("x_sum"), "x", options).err, "x_sum: cannot open x.in\n");
+
+    // Input, output file and both streams holding bytes that are no text (NUL, 0xff, a lone
+    // UTF-8 continuation byte) arrive as they were.
+    const std::string bytes("a\0b\xff\x80\n\0", 7);
+    options.args.clear();
+    options.input = bytes;
+    const RunResult echo = run_program_at(fixture("x_echo"), "x", options);
+    EXPECT_LT(echo.peak_kib, 64 * 1024) << "run by the helper";
+    EXPECT_EQ(echo.output, bytes);
+    EXPECT_EQ(echo.out, bytes);
+    EXPECT_EQ(echo.err, bytes);
     EXPECT_EQ(ballast[12345], 1);
 }
 
