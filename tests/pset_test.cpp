@@ -604,6 +604,147 @@ TEST(PsetRun, FakeProblemMatrix) {
     EXPECT_NE(r.out.find("x_crash is crashed on big, small (expected: always right)\n"), std::string::npos);
 }
 
+// pset with the environment changed first: "NAME=value" sets, "-NAME" removes.
+RunResult run_pset_in(const std::vector<std::string>& environment, const std::vector<std::string>& args) {
+    RunOptions options;
+    for (const std::string& e : environment)
+        if (e[0] == '-') options.args.insert(options.args.end(), {"-u", e.substr(1)});
+        else options.args.push_back(e);
+    options.args.push_back(program_path("pset"));
+    options.args.insert(options.args.end(), args.begin(), args.end());
+    options.time_limit = kTestTimeLimit;
+    return run_program_at("/usr/bin/env", "x", options);
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);) lines.push_back(l.empty() || l.back() != '\r' ? l : l.substr(0, l.size() - 1));
+    return lines;
+}
+
+// The blocks of one problem's matrix in pset run's output: for each, its lines from "test"
+// on, up to the blank line after it.
+std::vector<std::vector<std::string>> matrix_blocks(const std::vector<std::string>& lines) {
+    std::vector<std::vector<std::string>> blocks;
+    bool in_block = false;
+    for (const std::string& l : lines) {
+        if (l.rfind("test ", 0) == 0) {
+            blocks.emplace_back();
+            in_block = true;
+        }
+        if (l.empty() || l.rfind("OK right", 0) == 0) in_block = false;
+        if (in_block) blocks.back().push_back(l);
+    }
+    return blocks;
+}
+
+// The words of a line after its first column (the test names never hold a blank).
+std::vector<std::string> words_after_first(const std::string& line) {
+    std::vector<std::string> words = tokens_of(line);
+    words.erase(words.begin());
+    return words;
+}
+
+// Problem F is 160 columns wide: at 80 columns, and at 100 when the width is not known (not
+// a terminal, COLUMNS unset or no number), it is cut into blocks of solutions, each block
+// with every test name; at 200 it is one block. No line of the matrix or of the legend
+// below it is wider than the width.
+TEST(PsetRun, MatrixFitsTheWidth) {
+    const SolutionsFile file = load_solutions(std::string(PSET_SOURCE_DIR) + "/problems.json");
+    const Problem& f = *file.find("f");
+    std::vector<std::string> titles;         // the column titles, in the file's order
+    for (const Solution& s : f.solutions) titles.push_back(s.name.substr(2));
+    std::vector<std::string> tests;
+    for (const auto& t : load_tests(std::string(PSET_SOURCE_DIR) + "/samples/f")) tests.push_back(t.name);
+    const struct {
+        std::string columns;
+        size_t width;
+    } cases[] = {{"COLUMNS=80", 80}, {"COLUMNS=200", 200}, {"-COLUMNS", 100}, {"COLUMNS=wide", 100}, {"COLUMNS=0", 100}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.columns);
+        const RunResult r = run_pset_in({c.columns}, {"run", "f"});
+        EXPECT_EQ(describe_end(r), "exit 0") << r.err;
+        const std::vector<std::string> lines = lines_of(r.out);
+        for (const std::string& l : lines)
+            if (l.find(" finding") == std::string::npos && l.find(" expectation holds") == std::string::npos) {
+                EXPECT_LE(l.size(), c.width) << l;
+            }
+        const std::vector<std::vector<std::string>> blocks = matrix_blocks(lines);
+        EXPECT_EQ(blocks.size() == 1, c.width == 200) << r.out;
+        std::vector<std::string> seen;
+        for (const std::vector<std::string>& block : blocks) {
+            const std::vector<std::string> head = words_after_first(block[0]);
+            seen.insert(seen.end(), head.begin(), head.end());
+            std::vector<std::string> names;  // the tests, between "expected" and "max CPU s"
+            for (size_t i = 2; i + 2 < block.size(); ++i) names.push_back(tokens_of(block[i])[0]);
+            EXPECT_EQ(names, tests);
+            EXPECT_EQ(tokens_of(block.back())[0], "max");
+            size_t widest = 0;
+            for (const std::string& l : block) widest = std::max(widest, l.size());
+            if (&block != &blocks.back()) {
+                EXPECT_GT(widest, c.width / 2) << "blocks are filled";
+            }
+        }
+        EXPECT_EQ(seen, titles) << r.out;
+    }
+}
+
+// On a terminal, the terminal's width counts (here a pseudo-terminal of 90 columns).
+TEST(PsetRun, MatrixFitsTheTerminal) {
+    RunOptions options;
+    options.args = {"-u", "COLUMNS", "/usr/bin/script", "-qec",
+                    "stty cols 90 && " + program_path("pset") + " run f --colour never", "/dev/null"};
+    options.time_limit = kTestTimeLimit;
+    const RunResult r = run_program_at("/usr/bin/env", "x", options);
+    EXPECT_EQ(describe_end(r), "exit 0") << r.err;
+    const std::vector<std::vector<std::string>> blocks = matrix_blocks(lines_of(r.out));
+    EXPECT_GT(blocks.size(), 1u) << r.out;
+    for (const std::vector<std::string>& block : blocks)
+        for (const std::string& l : block) EXPECT_LE(l.size(), 90u) << l;
+}
+
+// In colour, red marks only the cells whose verdict the expectation does not permit (those
+// with "!"); right is green and the other permitted verdicts are in a quieter colour.
+TEST(PsetRun, RedOnlyWhereAnExpectationBreaks) {
+    TempDir dir;
+    const std::string solutions = dir.write("problems.json", fake_file(kFakeSolutions));
+    dir.write("tests/big.in", "60 70\n");
+    dir.write("tests/small.in", "1 2 3\n");
+    const RunResult r = run_pset({"run", "X", "--solutions", solutions, "--bin", PSET_FIXTURE_DIR, "--tests",
+                                  (dir.path / "tests").string(), "--time-limit", "0.5", "--colour", "always"});
+    EXPECT_EQ(describe_end(r), "exit 1") << r.err;
+    const std::string red = "\x1b[31m", green = "\x1b[32m", quiet = "\x1b[36m", reset = "\x1b[0m";
+    size_t cells = 0, broken = 0, quieter = 0;
+    for (const std::string& line : lines_of(r.out)) {
+        if (line.rfind("big ", 0) != 0 && line.rfind("small ", 0) != 0) continue;
+        // Each cell: its escapes, its text, a reset.
+        for (size_t at = line.find("\x1b["); at != std::string::npos; at = line.find("\x1b[", at)) {
+            size_t text = at;
+            while (line.compare(text, 2, "\x1b[") == 0) text = line.find('m', text) + 1;
+            const size_t end = line.find(reset, text);
+            ASSERT_NE(end, std::string::npos) << line;
+            const std::string escapes = line.substr(at, text - at), cell = line.substr(text, end - text);
+            SCOPED_TRACE(cell);
+            ++cells;
+            const bool is_red = escapes.find(red) != std::string::npos;
+            EXPECT_EQ(is_red, cell.find('!') != std::string::npos);
+            if (cell.rfind("OK", 0) == 0) {
+                EXPECT_NE(escapes.find(green), std::string::npos);
+            }
+            if (!is_red && cell.rfind("OK", 0) != 0 && cell.rfind("--", 0) != 0) {
+                EXPECT_NE(escapes.find(quiet), std::string::npos);
+                ++quieter;
+            }
+            broken += is_red;
+            at = end + reset.size();
+        }
+    }
+    EXPECT_EQ(cells, 16u);                   // 2 tests x 8 solutions
+    EXPECT_EQ(broken, 2u);                   // x_crash, expected right, crashes on both
+    EXPECT_GE(quieter, 5u);                  // WA, RF, TL, NA: permitted
+}
+
 TEST(PsetRun, TestsThatCatchNothing) {
     const RunResult weak = run_fake({{"small", "1 2 3\n"}}, true);
     EXPECT_EQ(json_findings(json::parse(weak.out)),

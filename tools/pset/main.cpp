@@ -22,6 +22,7 @@
 #include <unistd.h>
 
 #include "gen_cli.hpp"
+#include "layout.hpp"
 #include "matrix.hpp"
 #include "solutions.hpp"
 #include "stress.hpp"
@@ -191,11 +192,12 @@ int run_command(const RunArgs& args) {
     const bool colour = args.colour == "always" ||
                         (args.colour == "auto" && isatty(1) && !std::getenv("NO_COLOR") &&
                          std::string(std::getenv("TERM") ? std::getenv("TERM") : "dumb") != "dumb");
+    const size_t width = output_width();
     size_t runs = 0, solutions = 0;
     double cpu = 0;
     for (const ProblemResult& r : results) {
         if (!r.built[0]) continue;
-        std::cout << render_matrix(r, colour) << "\n";
+        std::cout << render_matrix(r, colour, width) << "\n";
         for (size_t s = 0; s < r.built.size(); ++s) {
             if (!r.built[s]) continue;
             ++solutions;
@@ -205,8 +207,9 @@ int run_command(const RunArgs& args) {
             }
         }
     }
-    std::cout << "OK right, WA wrong, TL time limit, RF refused, RE crashed, NA no answer, -- not built; "
-                 "CPU seconds; ! marks a verdict the expectation does not permit\n";
+    std::cout << wrap({"OK right,", "WA wrong,", "TL time limit,", "RF refused,", "RE crashed,", "NA no answer,",
+                       "-- not built;", "CPU seconds;", "! marks a verdict the expectation does not permit"},
+                      width);
     for (const std::string& n : notes) std::cout << "note: " << n << "\n";
     for (const Finding& f : findings)
         std::cout << (colour ? fmt::format(fmt::fg(fmt::terminal_color::red), "{}", f.text) : f.text) << "\n";

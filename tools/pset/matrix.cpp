@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "judge.hpp"
+#include "layout.hpp"
 
 namespace fs = std::filesystem;
 
@@ -43,15 +44,15 @@ const char* phrase(Verdict v) {
     }
 }
 
-fmt::text_style style(Verdict v) {
+// Colours say what to look at: red only for a verdict that the expectation does not permit,
+// green for right, and a quieter colour for the other verdicts that it permits.
+fmt::text_style style(Verdict v, bool permitted) {
+    if (!permitted) return fmt::fg(fmt::terminal_color::red) | fmt::emphasis::bold;
     switch (v) {
         case Verdict::right: return fmt::fg(fmt::terminal_color::green);
-        case Verdict::wrong: return fmt::fg(fmt::terminal_color::red);
-        case Verdict::time_limit: return fmt::fg(fmt::terminal_color::yellow);
-        case Verdict::refused: return fmt::fg(fmt::terminal_color::magenta);
-        case Verdict::crashed: return fmt::fg(fmt::terminal_color::bright_red) | fmt::emphasis::bold;
-        case Verdict::no_answer: return fmt::fg(fmt::terminal_color::cyan);
-        default: return fmt::fg(fmt::terminal_color::bright_black);
+        case Verdict::not_built:
+        case Verdict::unjudged: return fmt::fg(fmt::terminal_color::bright_black);
+        default: return fmt::fg(fmt::terminal_color::cyan);
     }
 }
 
@@ -232,7 +233,7 @@ std::vector<Finding> check_expectations(const ProblemResult& result) {
     return findings;
 }
 
-std::string render_matrix(const ProblemResult& result, bool colour) {
+std::string render_matrix(const ProblemResult& result, bool colour, size_t width) {
     const Problem& problem = result.problem;
     const size_t columns = problem.solutions.size();
     std::string out = fmt::format("Problem {} ({}): {} test{}, reference {}\n", problem.letter, problem.folder,
@@ -266,36 +267,39 @@ std::string render_matrix(const ProblemResult& result, bool colour) {
     }
     size_t first = std::string("max memory MiB").size();
     for (const Test& t : result.tests) first = std::max(first, t.name.size());
-    std::vector<size_t> width(columns);
+    std::vector<size_t> widths(columns);
     for (size_t s = 0; s < columns; ++s) {
-        width[s] = std::max({titles[s].size(), expects[s].size(), cpu[s].size(), memory[s].size()});
-        for (size_t t = 0; t < result.tests.size(); ++t) width[s] = std::max(width[s], cell_text(t, s).size());
+        widths[s] = std::max({titles[s].size(), expects[s].size(), cpu[s].size(), memory[s].size()});
+        for (size_t t = 0; t < result.tests.size(); ++t) widths[s] = std::max(widths[s], cell_text(t, s).size());
     }
 
+    // A problem wider than the terminal is cut into blocks of columns, each with the test
+    // names again.
     auto dim = [&](const std::string& s) {
         return colour ? fmt::format(fmt::fg(fmt::terminal_color::bright_black), "{}", s) : s;
     };
-    auto row = [&](const std::string& head, const std::vector<std::string>& cells, bool faint) {
-        std::string line = pad(head, first);
-        for (size_t s = 0; s < columns; ++s) line += "  " + (faint ? dim(pad(cells[s], width[s])) : pad(cells[s], width[s]));
-        while (!line.empty() && line.back() == ' ') line.pop_back();
-        return line + "\n";
-    };
-    out += row("test", titles, false);
-    out += row("expected", expects, true);
-    for (size_t t = 0; t < result.tests.size(); ++t) {
-        std::string line = pad(result.tests[t].name, first);
-        for (size_t s = 0; s < columns; ++s) {
-            const std::string text = pad(cell_text(t, s), width[s]);
-            fmt::text_style st = style(result.cells[t][s].verdict);
-            if (!permitted(result, t, s)) st = st | fmt::emphasis::bold | fmt::emphasis::underline;
-            line += "  " + (colour ? fmt::format(st, "{}", text) : text);
-        }
-        while (!line.empty() && line.back() == ' ') line.pop_back();
-        out += line + "\n";
+    for (const auto& [begin, end] : column_blocks(first, widths, width)) {
+        if (begin > 0) out += "\n";
+        auto row = [&](const std::string& head, const std::function<std::string(size_t)>& cell) {
+            std::string line = pad(head, first);
+            for (size_t s = begin; s < end; ++s) line += "  " + cell(s);
+            while (!line.empty() && line.back() == ' ') line.pop_back();
+            return line + "\n";
+        };
+        auto faint = [&](const std::vector<std::string>& cells) {
+            return [&](size_t s) { return dim(pad(cells[s], widths[s])); };
+        };
+        out += row("test", [&](size_t s) { return pad(titles[s], widths[s]); });
+        out += row("expected", faint(expects));
+        for (size_t t = 0; t < result.tests.size(); ++t)
+            out += row(result.tests[t].name, [&](size_t s) {
+                const std::string text = pad(cell_text(t, s), widths[s]);
+                return colour ? fmt::format(style(result.cells[t][s].verdict, permitted(result, t, s)), "{}", text)
+                              : text;
+            });
+        out += row("max CPU s", faint(cpu));
+        out += row("max memory MiB", faint(memory));
     }
-    out += row("max CPU s", cpu, true);
-    out += row("max memory MiB", memory, true);
     return out;
 }
 

@@ -71,7 +71,8 @@ bool permitted(const ProblemResult& result, size_t test, size_t solution);
 
 // The matrix of one problem: tests down, solutions across, verdict and CPU seconds in
 // each cell ("!" marks a verdict its expectation does not permit); ANSI colours if asked.
-std::string render_matrix(const ProblemResult& result, bool colour);
+// Wider than `width` columns, it is cut into blocks of solutions, each with the test names.
+std::string render_matrix(const ProblemResult& result, bool colour, size_t width = 100);
 
 // The same results for machines.
 nlohmann::json results_json(const std::vector<ProblemResult>& problems,

@@ -1,0 +1,44 @@
+#include "layout.hpp"
+
+#include <cstdlib>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+size_t output_width() {
+    if (const char* columns = std::getenv("COLUMNS")) {
+        char* end = nullptr;
+        const unsigned long long n = std::strtoull(columns, &end, 10);
+        if (*columns >= '0' && *columns <= '9' && *end == '\0' && n > 0 && n < 100000) return static_cast<size_t>(n);
+    }
+    winsize size{};
+    if (isatty(1) && ioctl(1, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+    return 100;
+}
+
+std::vector<std::pair<size_t, size_t>> column_blocks(size_t first, const std::vector<size_t>& widths,
+                                                     size_t width) {
+    std::vector<std::pair<size_t, size_t>> blocks;
+    size_t line = first;
+    for (size_t c = 0; c < widths.size(); ++c) {
+        const size_t needed = 2 + widths[c];
+        if (blocks.empty() || line + needed > width) {
+            blocks.emplace_back(c, c);
+            line = first;
+        }
+        blocks.back().second = c + 1;
+        line += needed;
+    }
+    return blocks;
+}
+
+std::string wrap(const std::vector<std::string>& pieces, size_t width) {
+    std::string out, line;
+    for (const std::string& piece : pieces) {
+        if (!line.empty() && line.size() + 1 + piece.size() > width) {
+            out += line + "\n";
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + piece;
+    }
+    return line.empty() ? out : out + line + "\n";
+}
