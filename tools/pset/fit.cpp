@@ -30,20 +30,32 @@ double t_quantile_975(int64_t df) {
     return row->t;
 }
 
-GrowthFit fit_growth(const std::vector<Sample>& points, double floor_seconds) {
+std::vector<Sample> fastest_at_each_size(std::vector<Sample> points) {
+    std::sort(points.begin(), points.end(), [](const Sample& a, const Sample& b) {
+        return a.size != b.size ? a.size < b.size : a.seconds < b.seconds;
+    });
+    std::vector<Sample> fastest;
+    for (const Sample& p : points)
+        if (fastest.empty() || fastest.back().size != p.size) fastest.push_back(p);
+    return fastest;
+}
+
+GrowthFit fit_growth(const std::vector<Sample>& points, double floor_seconds, double startup_seconds) {
     GrowthFit fit;
+    fit.startup = startup_seconds;
     std::vector<double> xs, ys;
     for (const Sample& p : points) {
         if (!(p.size > 0) || !std::isfinite(p.size) || !std::isfinite(p.seconds)) {
             fit.why_not = fmt::format("a point has size {} and {} s", p.size, p.seconds);
             return fit;
         }
-        if (!(p.seconds >= floor_seconds) || p.seconds <= 0) {
+        const double work = p.seconds - startup_seconds;
+        if (!(work >= floor_seconds) || work <= 0) {
             ++fit.below_floor;
             continue;
         }
         xs.push_back(std::log(p.size));
-        ys.push_back(std::log(p.seconds));
+        ys.push_back(std::log(work));
     }
     fit.used = xs.size();
     const double n = static_cast<double>(xs.size());
@@ -84,8 +96,9 @@ GrowthFit fit_growth(const std::vector<Sample>& points, double floor_seconds) {
 }
 
 std::optional<double> size_at_time(const GrowthFit& fit, double seconds) {
-    if (!fit.fitted || !(fit.exponent > 0) || !(seconds > 0)) return std::nullopt;
-    const double size = std::exp((std::log(seconds) - std::log(fit.scale)) / fit.exponent);
+    const double work = seconds - fit.startup;
+    if (!fit.fitted || !(fit.exponent > 0) || !(work > 0)) return std::nullopt;
+    const double size = std::exp((std::log(work) - std::log(fit.scale)) / fit.exponent);
     if (!std::isfinite(size)) return std::nullopt;
     return size;
 }

@@ -23,19 +23,28 @@ struct GrowthFit {
     double exponent = 0;                     // k
     double low = 0, high = 0;                // its 95% interval
     double scale = 0;                        // c, seconds at size 1
+    double startup = 0;                      // seconds of every run beside c * n^k
     size_t used = 0;                         // points in the fit
     size_t below_floor = 0;                  // points left out as too short
 };
 
 // Needs at least three points at or above the floor, at two sizes or more; sizes must be
-// above 0. Repetitions at one size are separate points.
-GrowthFit fit_growth(const std::vector<Sample>& points, double floor_seconds = kTimeFloor);
+// above 0. Repetitions at one size are separate points. startup_seconds, the CPU time of a
+// run that does no work (a program on an empty test), is taken off every point first, so
+// that the fixed cost of a process does not flatten the curve; the floor applies after it.
+GrowthFit fit_growth(const std::vector<Sample>& points, double floor_seconds = kTimeFloor,
+                     double startup_seconds = 0);
+
+// The fastest run at each size, by size. Other work on the machine only ever slows a run
+// (a shared core, a lower clock), so of several runs at one size the fastest is the truest;
+// measuring the sizes in rounds spreads the slow spells over all sizes alike.
+std::vector<Sample> fastest_at_each_size(std::vector<Sample> points);
 
 // The 97.5% quantile of Student's t distribution with df degrees of freedom (df >= 1),
 // from a table; between its rows, the row of fewer degrees (a slightly wider interval).
 double t_quantile_975(int64_t df);
 
-// The size at which c * n^k reaches seconds; none when the curve does not grow (k <= 0) or
+// The size at which startup + c * n^k reaches seconds; none when the curve does not grow (k <= 0) or
 // the size is beyond any double.
 std::optional<double> size_at_time(const GrowthFit& fit, double seconds);
 
