@@ -8,7 +8,9 @@
 // fall short of the closure count. It writes the bare digits, with no line end.
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <limits>
 #include <queue>
 #include <string>
 #include <utility>
@@ -25,6 +27,18 @@ static std::queue<std::pair<int32_t, int32_t>> work_queue;   // filled cells, bl
 static int refuse(const std::string& why) {
     std::fprintf(stderr, "f_queue: %s\n", why.c_str());
     return 1;
+}
+
+// Extracts one integer as >> does, into a variable that holds 0 before. Past the type's
+// range >> fails and leaves the nearest limit in it: such a number is refused, and the
+// program ends there.
+template <typename Int>
+static void read_integer(std::istream& in, Int& value) {
+    in >> value;
+    if (in.fail() && (value == std::numeric_limits<Int>::max() ||
+                      value == std::numeric_limits<Int>::min()))
+        std::exit(refuse("a number in f.in lies outside the " + std::to_string(8 * sizeof(Int)) +
+                         "-bit range"));
 }
 
 static bool filled(int32_t i, int32_t j) { return grid[i][j] == '#'; }
@@ -48,7 +62,8 @@ static void fill_if_empty(int32_t i, int32_t j) {
 int main() {
     if (!input.is_open()) return refuse("cannot open f.in");
     if (!output.is_open()) return refuse("cannot create f.out");
-    input >> N >> M;
+    read_integer(input, N);
+    read_integer(input, M);
     if (N > 999) return refuse(std::to_string(N) + " rows exceed the limit of 999");
     if (M > 999) return refuse(std::to_string(M) + " columns exceed the limit of 999");
     for (int32_t i = 1; i <= N; ++i)
@@ -77,6 +92,7 @@ int main() {
     int32_t count = 0;
     for (int32_t i = 1; i <= N; ++i)
         for (int32_t j = 1; j <= M; ++j) count += filled(i, j);
-    output << count;                        // no line end, no flush: written out at exit
+    output << count;                        // no line end
+    if (!output.flush()) return refuse("cannot write f.out");
     return 0;
 }

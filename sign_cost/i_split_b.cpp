@@ -5,7 +5,9 @@
 // n; both write the cheapest cover cost for costs of either sign.
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <limits>
 #include <string>
 
 // Opened before main runs, input first; closed at exit in the reverse order, which
@@ -24,6 +26,18 @@ static int refuse(const std::string& why) {
     return 1;
 }
 
+// Extracts one integer as >> does, into a variable that holds 0 before. Past the type's
+// range >> fails and leaves the nearest limit in it: such a number is refused, and the
+// program ends there.
+template <typename Int>
+static void read_integer(std::istream& in, Int& value) {
+    in >> value;
+    if (in.fail() && (value == std::numeric_limits<Int>::max() ||
+                      value == std::numeric_limits<Int>::min()))
+        std::exit(refuse("a number in i.in lies outside the " + std::to_string(8 * sizeof(Int)) +
+                         "-bit range"));
+}
+
 // Costs are signed 64-bit and wrap modulo 2^64, as two's-complement sums and products do.
 static int64_t add(int64_t a, int64_t b) {
     return static_cast<int64_t>(static_cast<uint64_t>(a) + static_cast<uint64_t>(b));
@@ -40,7 +54,7 @@ static int64_t smaller(int64_t a, int64_t b) {
 int main() {
     if (!input.is_open()) return refuse("cannot open i.in");
     if (!output.is_open()) return refuse("cannot create i.out");
-    input >> n;
+    read_integer(input, n);
     if (n > 1000000) return refuse(std::to_string(n) + " signs exceed the tables of 1000000");
     // The answer is entry n: a negative n would read before the table.
     if (n < 0) return refuse("a negative number of signs: " + std::to_string(n));
@@ -52,7 +66,8 @@ int main() {
         plus_prefix[i] = plus_prefix[i - 1] + (c == '+' ? 1 : 0);   // any other character
         minus_prefix[i] = minus_prefix[i - 1] + (c == '-' ? 1 : 0); // counts as neither
     }
-    input >> unit_cost >> segment_surcharge;
+    read_integer(input, unit_cost);
+    read_integer(input, segment_surcharge);
     const int64_t a = unit_cost, b = segment_surcharge;
 
     // Signs j - 1 to i - 1 are one piece after split point j - 1: outside every segment
@@ -70,5 +85,6 @@ int main() {
         }
     }
     output << prefix_answer[n] << std::endl;
+    if (!output.flush()) return refuse("cannot write i.out");
     return 0;
 }
