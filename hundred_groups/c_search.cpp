@@ -21,6 +21,16 @@ struct Group {
     int32_t sum = 0;
 };
 
+// Storage for n values, all of it allocated before the search: the values (4 bytes each),
+// the groups (32 bytes each in a 64-bit build, 16 in a 32-bit one) and the heap block of
+// each group's one-value list (the allocator's smallest, 32 or 16 bytes): 68 bytes a value,
+// or 36 (measured peaks at 20 million values: 1.33 GB and 0.71 GB). The moves add little: a
+// list outgrows its first block only past six values. A 32-bit program holds at most 2 GiB;
+// the count is held to what 2 GiB take at 68 bytes a value, the same limit in every build.
+constexpr int64_t kBytesPerValue = 68;
+static_assert(sizeof(int32_t) + sizeof(Group) + 4 * sizeof(void*) <= kBytesPerValue);
+constexpr int32_t kMostValues = static_cast<int32_t>((int64_t{1} << 31) / kBytesPerValue);
+
 static int32_t penalty;                     // sum of every group's term, in 32-bit arithmetic
 
 static int refuse(const std::string& why) {
@@ -110,11 +120,9 @@ static int search() {
     int32_t n = 0;
     scan_integer(n);
     if (n < 0) return refuse("a negative count of values: " + std::to_string(n));
-    // A 32-bit program holds at most 2 GiB: the values (4 bytes each) and the groups, each
-    // with its sum and the value dealt to it (8 bytes), must fit in it, on every word size.
-    if (12 * int64_t{n} > (int64_t{1} << 31))
-        return refuse(std::to_string(n) +
-                      " values need more than the 2 GiB a 32-bit program can hold");
+    if (n > kMostValues)
+        return refuse(std::to_string(n) + " values exceed the limit of " +
+                      std::to_string(kMostValues) + " (2 GiB at 68 bytes a value)");
     std::vector<int32_t> values(static_cast<std::size_t>(n), 0);
     for (int32_t& value : values) {
         const auto before = std::ftell(stdin);
