@@ -1,6 +1,7 @@
 // g_absent: answers problem G: the first letter 'a' ... 'z' that the text lacks, or else
 // the first ordered pair of letters (aa, ab, ..., zz) that never stands as two adjacent
 // characters of it; every candidate is tested by a fresh scan of the text.
+// It refuses a length past the unsigned 32-bit range, and an answer it cannot write.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>

@@ -2,6 +2,8 @@
 // command per line: in print mode print values 0 ... 9999, in jump mode jumps whose target
 // line (i * r / 32767 + 1 for the line of index i) never passes the line's own position.
 // Its draws come from its own 15-bit generator, so every run writes the same lines.
+// It refuses an argument past the 32-bit range, and output it cannot write (it stops at the
+// first failed write).
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>

@@ -2,6 +2,8 @@
 // max_n / 2 print lines with the print value max_count, then jump lines to line 1 with the
 // repeat count max_count up to max_n lines in all, so every jump counts the whole first
 // half again and the answer grows with the product of the two halves.
+// It refuses an argument past the 32-bit range, and output it cannot write (it stops at the
+// first failed write).
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>

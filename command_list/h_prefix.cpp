@@ -3,6 +3,7 @@
 // of running print sums, one element per command, and a 64-bit total of the jump
 // contributions. The running sums are 32 bits wide and wrap, so a list whose print sums
 // leave the 32-bit range is answered modulo 2^32 in them; the answer has no line end.
+// It refuses a number past the 32-bit range, and an answer it cannot write.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>

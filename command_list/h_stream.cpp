@@ -4,6 +4,7 @@
 // sums and the answers of every prefix of the list. Unlike h_prefix it reads every number
 // as 64 bits and keeps every sum in 64 bits (wrapping modulo 2^64), so print sums beyond
 // 32 bits stay exact; it takes fewer than 200000 commands and ends its answer with a line end.
+// It refuses a number past the 64-bit range, and an answer it cannot write.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>

@@ -2,6 +2,7 @@
 // every round) by playing the rounds one by one and judging the health values after each.
 // Differs from a_duel_b in two points: it gives up after 999 rounds, leaving "a.out" empty,
 // so a duel decided after round 999 gets no answer; and it ends its word with a line end.
+// It refuses a number past the 32-bit range, and an answer it cannot write.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>

@@ -2,6 +2,7 @@
 // every round) by playing the rounds one by one and judging the health values after each.
 // Differs from a_duel_a in two points: it has no round limit, so it also answers duels
 // decided after round 999; and it writes its word with no line end.
+// It refuses a number past the 32-bit range, and an answer it cannot write.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>

@@ -1,6 +1,7 @@
 // d_formula: answers problem D: from six integers it picks one of two formulas by comparing
 // x2 with 2 * x4, computes twice the answer as a 32-bit integer V, and writes V / 2 as a
 // whole part, a point and the digit 0 or 5 (with the sign of V on both parts).
+// It refuses a number past the 32-bit range, and an answer it cannot write.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>

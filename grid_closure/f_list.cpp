@@ -4,6 +4,7 @@
 // completable blocks alike: an entry whose block has more than two filled cells has its
 // block filled and is removed. Passes repeat until one removes nothing. Writes the closure
 // count. The plain form of f_rays: no ray extension.
+// It refuses a number past the 32-bit range, and an answer it cannot write.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>

@@ -6,6 +6,7 @@
 // become completable. Because the scan stops at the first fill of a row, a block completable
 // in the input whose empty cell lies further right in that row can stay open: the answer can
 // fall short of the closure count. It writes the bare digits, with no line end.
+// It refuses a number past the 32-bit range, and an answer it cannot write.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -19,7 +20,8 @@ static int32_t N, M;
 // grid[i][j] holds the character read for cell (i, j), from 1; row and column 0, N + 1 and
 // M + 1 keep the zero byte, so that every cell has its eight neighbours inside the table.
 static char grid[1001][1001];
-// Opened before main, in this order; closed at exit in reverse, which flushes the answer.
+// Opened before main, in this order, and closed at exit in reverse; main flushes the answer
+// itself, so that a failed write is seen and refused.
 static std::ifstream input("f.in");
 static std::ofstream output("f.out");
 static std::queue<std::pair<int32_t, int32_t>> work_queue;   // filled cells, blocks unexamined

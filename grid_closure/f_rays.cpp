@@ -5,6 +5,7 @@
 // lines along the axes (down, right, up, left); passes repeat until one completes nothing.
 // Writes the closure count. f_rays_diag differs only in its direction table, which changes
 // the number of passes and not the answer.
+// It refuses a number past the 32-bit range, and an answer it cannot write.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>

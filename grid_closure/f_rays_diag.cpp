@@ -5,6 +5,7 @@
 // lines (down, down-right, right, up-right); passes repeat until one completes nothing.
 // Writes the closure count. It differs from f_rays only in its direction table, two of
 // whose rays are diagonal: that changes the number of passes and not the answer.
+// It refuses a number past the 32-bit range, and an answer it cannot write.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>

@@ -5,6 +5,7 @@
 // straight lines (down, right, up, left); passes repeat until one completes nothing.
 // Writes the closure count; the order changes only the number of passes. Unlike f_rays, it
 // shuffles the list, which is otherwise in row-major order.
+// It refuses a number past the 32-bit range, and an answer it cannot write.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>

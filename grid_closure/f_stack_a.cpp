@@ -3,6 +3,7 @@
 // A first scan pushes every completable block of the input; the main loop pops anchors,
 // fills their blocks and pushes the blocks around every cell it touches that have become
 // completable. Writes the closure count.
+// It refuses a number past the 32-bit range, and an answer it cannot write.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>

@@ -6,6 +6,7 @@
 // completable block far from it stays open; and a seed (0, 0) with one, two or four filled
 // cells gets all of its cells filled. So its answer can fall below the closure count, or
 // rise above it.
+// It refuses a number past the 32-bit range, and an answer it cannot write.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>

@@ -3,6 +3,7 @@
 // each sweep visits every anchor in row-major order and completes the first completable
 // block it meets; sweeps start again from the top until one completes nothing. Slow by
 // design (a whole sweep per completed block); writes the closure count.
+// It refuses a number past the 32-bit range, and an answer it cannot write.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>

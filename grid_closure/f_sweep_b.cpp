@@ -6,6 +6,7 @@
 // Differs from f_sweep_a in one point: it reads the column count first. It thus cuts the
 // same cell characters into rows of the first number's length and writes the closure count
 // of that grid; on a non-square grid this is in general not the answer for the input.
+// It refuses a number past the 32-bit range, and an answer it cannot write.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>

@@ -5,6 +5,7 @@
 // Differs from f_sweep_a in the sweep rule: a sweep completes every block that is
 // completable when it reaches its anchor, not only the first, so far fewer sweeps run.
 // The answer is the same closure count.
+// It refuses a number past the 32-bit range, and an answer it cannot write.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>

@@ -7,6 +7,7 @@
 // tiles with three filled cells in the input get completed: it writes the input count plus
 // their number, short of the closure count whenever completing them leaves a completable
 // block.
+// It refuses a number past the 32-bit range, and an answer it cannot write.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>

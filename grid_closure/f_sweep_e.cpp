@@ -4,6 +4,7 @@
 // block it meets; sweeps start again from the top until one completes nothing. Slow by
 // design (a whole sweep per completed block); writes the closure count.
 // A second build of f_sweep_a, alike in every line but its name: its answers are f_sweep_a's.
+// It refuses a number past the 32-bit range, and an answer it cannot write.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>

@@ -4,6 +4,7 @@
 // in row-major order, until a sweep completes nothing.
 // Differs from the other sweep solvers in the filled character: "." is filled and "#" (or
 // anything else) empty, so it writes the closure count of the grid's "." cells.
+// It refuses a number past the 32-bit range, and an answer it cannot write.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>

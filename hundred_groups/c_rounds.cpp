@@ -3,6 +3,7 @@
 // subset sums to 100, counts it, takes out the subset that a backward walk through the
 // table picks, and reverses the order of the rest. The first group taken can spoil later
 // passes, so the count can be below total / 100 even where the values split completely.
+// It refuses a number past the 32-bit range, and an answer it cannot write.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>

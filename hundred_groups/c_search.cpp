@@ -5,6 +5,8 @@
 // Its moves are blind to the penalty, so on larger inputs the search can take very long; a
 // search that cannot finish (a value that no group of 0 or 100 can hold, too few groups left
 // that hold values) is refused.
+// It refuses a number past the 32-bit range, a count of values whose storage would pass
+// 2 GiB at 68 bytes a value (before it allocates any), and an answer it cannot write.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>

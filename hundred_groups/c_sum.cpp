@@ -1,6 +1,7 @@
 // c_sum: answers problem C (split the values into groups that sum to exactly 100) by the
 // total alone: total / 100 when the total is a multiple of 100, else the word "ERROR". It
 // never looks at the values one by one, so it answers 2 for 60 60 80, which has no group.
+// It refuses a number past the 32-bit range, and an answer it cannot write.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>

@@ -6,6 +6,8 @@
 // segment of one position; with a negative cost it can miss the cheapest cover (a lone '-'
 // with costs 20 and -11 gives 20, not 9). With both costs non-negative it writes the
 // cheapest cover cost.
+// It refuses a count past the 32-bit range, a cost past the 64-bit range, and an answer it
+// cannot write.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>

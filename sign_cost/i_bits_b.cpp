@@ -4,6 +4,8 @@
 // Differs from i_bits_a only in the solver routine: it tries segments of every length,
 // one position included, in O(n^2), so it writes the cheapest cover cost for costs of
 // either sign.
+// It refuses a count past the 32-bit range, a cost past the 64-bit range, and an answer it
+// cannot write.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>

@@ -4,6 +4,7 @@
 // A segment may begin only at a '-' (in row 0, 10^18 stands for "inside" at a '+'), so with
 // a negative cost it can miss the cheapest cover, and above 10^18 it writes 10^18.
 // Reads the signs as one word and writes the answer with no line end.
+// It refuses a number past the 64-bit range, and an answer it cannot write.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -82,7 +83,7 @@ int main() {
             cost_table[i] = {add(m, unit_cost),
                              smaller(before.inside, add(add(m, unit_cost), segment_surcharge))};
     }
-    // No line end and no flush: the stream reaches i.out when the program ends.
+    // No line end; written() flushes the stream into i.out.
     std::cout << smaller(cost_table[n - 1].outside, cost_table[n - 1].inside);
     return written();
 }

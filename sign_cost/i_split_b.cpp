@@ -3,6 +3,8 @@
 // prefix and keeping all prefix answers in a table. Differs from i_split_a only in that
 // recurrence (i_split_a keeps two running minima, in O(n)); it is O(n^2), meant for small
 // n; both write the cheapest cover cost for costs of either sign.
+// It refuses a count past the 32-bit range, a cost past the 64-bit range, and an answer it
+// cannot write.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -10,8 +12,8 @@
 #include <limits>
 #include <string>
 
-// Opened before main runs, input first; closed at exit in the reverse order, which
-// flushes the answer into i.out.
+// Opened before main runs, input first, and closed at exit in the reverse order; main
+// flushes the answer into i.out itself, so that a failed write is seen and refused.
 static std::ifstream input("i.in");
 static std::ofstream output("i.out");
 
