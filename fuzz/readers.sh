@@ -27,6 +27,7 @@ while [ $# -gt 0 ]; do
 done
 [[ "$seconds" =~ ^[1-9][0-9]*$ ]] || { echo "fuzz/readers.sh: --seconds takes a positive number" >&2; exit 2; }
 [ ${#targets[@]} -gt 0 ] || targets=(solutions)
+tools/deps fuzz || exit 2                 # afl++ brings clang-14
 command -v clang++-14 >/dev/null || { echo "fuzz/readers.sh: clang++-14 not found (Debian package clang-14)" >&2; exit 2; }
 
 declare -A sources=([solutions]="tools/pset/solutions.cpp")
