@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -68,6 +69,29 @@ std::set<Verdict> verdict_set(const json& object, const char* key, const std::st
     return set;
 }
 
+// A number above 0 (and finite) under `key`, or `fallback` when the key is absent.
+double positive(const json& object, const char* key, const std::string& path, const std::string& where,
+                double fallback) {
+    if (!object.contains(key)) return fallback;
+    const json& v = object[key];
+    if (!v.is_number() || !(v.get<double>() > 0) || !std::isfinite(v.get<double>()))
+        fail(path, where + ": \"" + key + "\" must be a number above 0");
+    return v.get<double>();
+}
+
+// "limits": {"time": CPU seconds, "memory": MiB}, both optional.
+void read_limits(const json& p, const std::string& path, const std::string& where, Problem& problem) {
+    if (!p.contains("limits")) return;
+    const json& l = p["limits"];
+    if (!l.is_object()) fail(path, where + ": \"limits\" must be an object");
+    problem.time_limit = positive(l, "time", path, where + ", limits", 0);
+    if (l.contains("memory")) {
+        if (!l["memory"].is_number_integer() || l["memory"].get<int64_t>() < 1 || l["memory"].get<int64_t>() > 65536)
+            fail(path, where + ", limits: \"memory\" must be a whole number of MiB, 1 to 65536");
+        problem.memory_limit_mib = l["memory"].get<int64_t>();
+    }
+}
+
 }  // namespace
 
 const char* verdict_name(Verdict v) {
@@ -118,6 +142,14 @@ SolutionsFile parse_solutions(const std::string& text, const std::string& path) 
 
     SolutionsFile file;
     file.path = path;
+    if (root.contains("time limit rule")) {
+        const json& r = root["time limit rule"];
+        const std::string where = "\"time limit rule\"";
+        if (!r.is_object()) fail(path, where + " must be an object");
+        file.rule.accepted_ratio = positive(r, "accepted ratio", path, where, file.rule.accepted_ratio);
+        file.rule.timed_out_ratio = positive(r, "timed-out ratio", path, where, file.rule.timed_out_ratio);
+        file.rule.resolution = positive(r, "resolution", path, where, file.rule.resolution);
+    }
     std::set<std::string> names;
     for (const json& p : root["problems"]) {
         if (!p.is_object()) fail(path, "every problem must be an object");
@@ -130,6 +162,7 @@ SolutionsFile parse_solutions(const std::string& text, const std::string& path) 
         if (file.find(problem.letter)) fail(path, where + " appears twice");
         problem.folder = text_field(p, "folder", path, where);
         problem.generators = text_list(p, "generators", path, where);
+        read_limits(p, path, where, problem);
 
         Solution reference;
         reference.name = text_field(p, "reference", path, where);
