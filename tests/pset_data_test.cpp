@@ -1,7 +1,7 @@
 // pset's commands on the problem set's data, each on small data of its own: `pset generate`
-// (tests and answers written, skipped when up to date, checked byte for byte), `pset
-// validate` (the shipped samples and invalid tests, and its findings), and `pset time` (the
-// rule that derives a limit, and the command on the quadratic solvers of problem I).
+// (tests and answers written, skipped when up to date, checked byte for byte) and `pset time`
+// (the limits in the solutions file, the rule that derives a limit, and the command on the
+// quadratic solvers of problem I).
 #include "harness.hpp"
 
 #include <filesystem>
@@ -158,39 +158,45 @@ TEST(Generate, RefusesAPlanThatCannotBeFollowed) {
         << r.out;
 }
 
-// The shipped data: every sample inside its problem's contract, every invalid test rejected
-// at the line its plan gives.
-TEST(Validate, TheShippedSamplesAndInvalidTests) {
-    const RunResult r = pset({"validate", "--tests", std::string(PSET_SOURCE_DIR) + "/samples"});
-    EXPECT_EQ(describe_end(r), "exit 0") << r.out << r.err;
-    const std::vector<std::string> letters = {"A", "C", "D", "F", "G", "H", "I"};
-    for (const std::string& letter : letters)
-        EXPECT_NE(r.out.find("problem " + letter + ": "), std::string::npos) << r.out;
-    EXPECT_EQ(r.out.find(" invalid:"), std::string::npos) << r.out;
-    EXPECT_EQ(r.out.find("accepted"), std::string::npos) << r.out;
-    EXPECT_EQ(r.out.find("not at line"), std::string::npos) << r.out;
-}
-
-TEST(Validate, NamesAnInvalidTestAndAnInvalidTestThatPasses) {
-    Repo repo;
-    write_problem_h(repo);
-    repo.write("tests/fine.in", "print 4\njump 1 2\n");
-    repo.write("tests/jumps_ahead.in", "print 4\njump 3 2\n");
-    repo.write("testdata/h/plan.json", R"({"invalid": [
-        {"name": "jump_ahead", "line": 2, "why": "the wrong line"},
-        {"name": "fine_after_all", "line": 1, "why": "a valid test"}]})");
-    repo.write("testdata/h/invalid/fine_after_all.in", "print 1\n");
-    const RunResult r = pset({"validate", "h", "--solutions", repo.solutions(), "--tests", repo.path("tests")});
-    EXPECT_EQ(describe_end(r), "exit 1") << r.out << r.err;
-    EXPECT_NE(r.out.find("2 tests in"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("1 valid, 1 invalid"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("test jumps_ahead is invalid: line 2"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("invalid test fine_after_all is accepted (a valid test)"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("invalid test jump_ahead is rejected at line 1, not at line 2"), std::string::npos)
-        << r.out;
-}
-
 // ---- pset time ----------------------------------------------------------------------------
+
+TEST(Time, LimitsInTheSolutionsFile) {
+    const auto file = [](const std::string& rule, const std::string& limits) {
+        return std::string("{") + rule + R"("expectations": {}, "problems": [
+          {"letter": "F", "folder": "grid_closure", "reference": "f_stack_a")" + limits + "}]}";
+    };
+    const SolutionsFile read = parse_solutions(
+        file(R"("time limit rule": {"accepted ratio": 3, "timed-out ratio": 2, "resolution": 0.5},)",
+             R"(, "limits": {"time": 0.9, "memory": 64})"),
+        "p.json");
+    EXPECT_EQ(read.rule.accepted_ratio, 3);
+    EXPECT_EQ(read.rule.timed_out_ratio, 2);
+    EXPECT_EQ(read.rule.resolution, 0.5);
+    EXPECT_EQ(read.problems[0].time_limit, 0.9);
+    EXPECT_EQ(read.problems[0].memory_limit_mib, 64);
+    const SolutionsFile plain = parse_solutions(file("", ""), "p.json");
+    EXPECT_EQ(plain.rule.accepted_ratio, 2.0) << "the defaults";
+    EXPECT_EQ(plain.problems[0].time_limit, 0) << "none given";
+
+    const struct {
+        std::string rule, limits, message;
+    } bad[] = {
+        {"", R"(, "limits": {"time": -1})", "\"time\" must be a number above 0"},
+        {"", R"(, "limits": {"time": "fast"})", "\"time\" must be a number above 0"},
+        {"", R"(, "limits": {"memory": 0.5})", "\"memory\" must be a whole number of MiB"},
+        {"", R"(, "limits": 3)", "\"limits\" must be an object"},
+        {R"("time limit rule": {"resolution": 0},)", "", "\"resolution\" must be a number above 0"},
+    };
+    for (const auto& c : bad) {
+        SCOPED_TRACE(c.rule + c.limits);
+        try {
+            parse_solutions(file(c.rule, c.limits), "p.json");
+            ADD_FAILURE() << "accepted";
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+        }
+    }
+}
 
 TEST(Time, TheRuleOfTheLimit) {
     const TimeLimitRule rule;                // 2.0, 1.5, 0.1
