@@ -7,7 +7,7 @@
 #include <fstream>
 #include <map>
 #include <ostream>
-#include <regex>
+#include <cctype>
 
 #include "runner.hpp"
 
@@ -160,28 +160,48 @@ Derivation derive(const TimeLimitRule& rule, const std::optional<Timed>& accepte
     return d;
 }
 
-std::string with_time_limit(const std::string& text, const std::string& letter, double seconds) {
-    const std::regex problem("\"letter\"\\s*:\\s*\"" + letter + "\"");
-    std::smatch m;
-    if (!std::regex_search(text, m, problem)) return text;
-    const size_t start = static_cast<size_t>(m.position(0));
-    size_t end = text.find("\"letter\"", start + 1);
-    if (end == std::string::npos) end = text.size();
-    const std::string value = fmt::format("{}", seconds);
-    std::string span = text.substr(start, end - start);
-    const std::regex limits("\"limits\"\\s*:\\s*\\{[^}]*\\}");
-    std::smatch l;
-    if (std::regex_search(span, l, limits)) {
-        std::string object = l.str(0);
-        const std::regex time("\"time\"\\s*:\\s*[-+0-9.eE]+");
-        object = std::regex_search(object, time) ? std::regex_replace(object, time, "\"time\": " + value)
-                                                  : std::regex_replace(object, std::regex("\\{"), "{\"time\": " + value + ", ");
-        span = span.substr(0, static_cast<size_t>(l.position(0))) + object +
-               span.substr(static_cast<size_t>(l.position(0) + l.length(0)));
-    } else {
-        span = m.str(0) + ", \"limits\": {\"time\": " + value + "}" + span.substr(static_cast<size_t>(m.length(0)));
+namespace {
+
+// Where `key` ("letter", "limits", ...) stands as a key in text[from, to): the position after
+// its ':' and the blanks that follow, or npos.
+size_t after_key(const std::string& text, const std::string& key, size_t from, size_t to) {
+    for (size_t at = text.find('"' + key + '"', from); at < to; at = text.find('"' + key + '"', at + 1)) {
+        size_t i = at + key.size() + 2;
+        while (i < to && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+        if (i >= to || text[i] != ':') continue;
+        ++i;
+        while (i < to && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+        return i;
     }
-    return text.substr(0, start) + span + text.substr(end);
+    return std::string::npos;
+}
+
+}  // namespace
+
+std::string with_time_limit(const std::string& text, const std::string& letter, double seconds) {
+    const std::string value = fmt::format("{}", seconds), quoted = '"' + letter + '"';
+    size_t start = 0;
+    for (;;) {
+        start = after_key(text, "letter", start, text.size());
+        if (start == std::string::npos) return text;
+        if (text.compare(start, quoted.size(), quoted) == 0) break;
+    }
+    const size_t end = std::min(text.size(), text.find("\"letter\"", start));
+    std::string s = text;
+    const size_t limits = after_key(s, "limits", start, end);
+    if (limits == std::string::npos || s[limits] != '{') {
+        s.insert(start + quoted.size(), ", \"limits\": {\"time\": " + value + "}");
+        return s;
+    }
+    const size_t close = std::min(end, s.find('}', limits));
+    const size_t time = after_key(s, "time", limits, close);
+    if (time == std::string::npos) {
+        s.insert(limits + 1, "\"time\": " + value + (s.find_first_not_of(" \n\t", limits + 1) == close ? "" : ", "));
+        return s;
+    }
+    const size_t number_end = s.find_first_not_of("+-0123456789.eE", time);
+    s.replace(time, number_end - time, value);
+    return s;
 }
 
 int time_limits(const SolutionsFile& file, const std::vector<TestFolder>& chosen, const TimeOptions& o,
