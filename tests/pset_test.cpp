@@ -790,8 +790,8 @@ TEST(PsetRun, UsageErrors) {
     EXPECT_EQ(broken.err.rfind("pset: " + bad + ":2: not valid JSON", 0), 0u) << broken.err;
 }
 
-// Without --jobs, run and stress start as many runs at once as the CPUs that pset may use:
-// under `taskset` that is the CPUs of the mask, not the machine's cores.
+// Without --jobs, every command that has it starts as many runs at once as the CPUs that
+// pset may use: under `taskset` that is the CPUs of the mask, not the machine's cores.
 TEST(PsetJobs, DefaultIsTheCpuAffinity) {
     cpu_set_t own;
     ASSERT_EQ(sched_getaffinity(0, sizeof own, &own), 0);
@@ -816,6 +816,20 @@ TEST(PsetJobs, DefaultIsTheCpuAffinity) {
         EXPECT_EQ(describe_end(stress), "exit 0") << stress.err;
         EXPECT_NE(stress.out.find(fmt::format("seed 1, {} job{}\n", n, n == 1 ? "" : "s")), std::string::npos)
             << stress.out;
+        // Every command that takes --jobs, as `pset --help` lists them, shows that default.
+        const std::string all = under_mask({"--help"}).out;
+        std::set<std::string> with_jobs;
+        bool listed = false;
+        for (const std::string& line : lines_of(all)) {
+            const std::vector<std::string> words = tokens_of(line);
+            if (line == "Subcommands:") listed = true;
+            if (!listed || words.empty() || line == "Subcommands:") continue;
+            const RunResult help = under_mask({words[0], "--help"});
+            if (help.out.find("--jobs") == std::string::npos) continue;
+            with_jobs.insert(words[0]);
+            EXPECT_NE(help.out.find("--jobs INT=" + std::to_string(n) + " "), std::string::npos) << help.out;
+        }
+        EXPECT_TRUE(with_jobs.count("run") && with_jobs.count("stress")) << all;
     }
 }
 

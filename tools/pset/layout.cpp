@@ -1,20 +1,5 @@
 #include "layout.hpp"
 
-#include <cstdlib>
-#include <sys/ioctl.h>
-#include <unistd.h>
-
-size_t output_width() {
-    if (const char* columns = std::getenv("COLUMNS")) {
-        char* end = nullptr;
-        const unsigned long long n = std::strtoull(columns, &end, 10);
-        if (*columns >= '0' && *columns <= '9' && *end == '\0' && n > 0 && n < 100000) return static_cast<size_t>(n);
-    }
-    winsize size{};
-    if (isatty(1) && ioctl(1, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
-    return 100;
-}
-
 std::vector<std::pair<size_t, size_t>> column_blocks(size_t first, const std::vector<size_t>& widths,
                                                      size_t width) {
     std::vector<std::pair<size_t, size_t>> blocks;

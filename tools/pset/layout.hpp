@@ -1,14 +1,10 @@
-// Fitting text output to the terminal: how wide it is, and how a table too wide for it is
-// cut into blocks of columns.
+// Fitting text output to a width (output_width() in host.hpp): a table too wide for it cut
+// into blocks of columns, and words wrapped.
 #pragma once
 #include <cstddef>
 #include <string>
 #include <utility>
 #include <vector>
-
-// The width to fit: COLUMNS when it holds a positive number, else the width of the terminal
-// on standard output, else 100 (not a terminal).
-size_t output_width();
 
 // Columns [begin, end) of a table, cut into blocks: each block fits `width` with the first
 // column (of width `first`) before it and two blanks before every column. A column that

@@ -15,13 +15,14 @@
 #include <fstream>
 #include <iostream>
 #include <csignal>
-#include <sched.h>
 #include <set>
 #include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
 
+#include "data_cli.hpp"
 #include "gen_cli.hpp"
+#include "host.hpp"
 #include "layout.hpp"
 #include "matrix.hpp"
 #include "solutions.hpp"
@@ -43,14 +44,6 @@ int usage_error(const std::string& what) {
     return 2;
 }
 
-// The CPUs this process may run on (its affinity, as `taskset` or a container sets it), not
-// all the machine's cores: more runs than CPUs only wait for each other.
-int32_t default_jobs() {
-    cpu_set_t cpus;
-    CPU_ZERO(&cpus);
-    if (sched_getaffinity(0, sizeof cpus, &cpus) == 0) return std::max(1, CPU_COUNT(&cpus));
-    return static_cast<int32_t>(std::max(1u, std::thread::hardware_concurrency()));
-}
 
 // Runs are forked by a small helper, so that their peak memory is their own.
 void use_run_helper(const std::string& bin) {
@@ -67,7 +60,7 @@ struct RunArgs {
     std::vector<std::string> problems;
     std::string tests;
     double time_limit = 5;
-    int32_t jobs = default_jobs();
+    int32_t jobs = usable_cpus();
     bool json = false;
     std::string solutions = std::string(PSET_SOURCE_DIR) + "/problems.json";
     std::string bin = own_folder();
@@ -242,7 +235,7 @@ struct StressArgs {
     bool time_given = false;
     std::string save;
     double time_limit = 2;
-    int32_t jobs = default_jobs();
+    int32_t jobs = usable_cpus();
     std::vector<std::string> ignore;
     std::string solutions = std::string(PSET_SOURCE_DIR) + "/problems.json";
     std::string bin = own_folder();
@@ -437,12 +430,20 @@ int main(int argc, char** argv) {
     stress->footer("After the solution come the generator options of its problem, as `pset gen LETTER --help` "
                    "lists them, e.g. pset stress f_queue --max-side 5 --fill 70");
 
+    const std::function<int()> data_command = add_data_commands(
+        app, {std::string(PSET_SOURCE_DIR) + "/problems.json", own_folder(), use_run_helper});
+
+    // Every --jobs shows its default in --help: the CPUs that pset may use here.
+    for (CLI::App* command : app.get_subcommands([](CLI::App*) { return true; }))
+        if (CLI::Option* jobs = command->get_option_no_throw("--jobs")) jobs->capture_default_str();
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
         return app.exit(e) == 0 ? 0 : 2;
     }
     if (run->parsed()) return run_command(run_args);
+    if (const int status = data_command(); status >= 0) return status;
     if (stress->parsed()) {
         stress_args.time_given = stress->count("--time") > 0;
         return stress_command(stress_args, stress->remaining());
