@@ -10,7 +10,7 @@
 # reads "<letter>.in" as always (afl-fuzz -f). Up to J programs (default: the number of
 # cores) are fuzzed at once. At the end it prints, per program: the time fuzzed, executions,
 # bitmap coverage, edges found, the crashes, memory-limit aborts and hangs saved, and how
-# many of those hangs run past the timeout again when replayed alone.
+# many of those hangs run past the timeout again when replayed alone (not in --smoke).
 # Findings stay in fuzz/work/<program>/out/default/{crashes,hangs}/ until the next run of
 # that program.
 #
@@ -222,7 +222,8 @@ for entry in "${selected[@]}"; do
   fi
   read -r memory other < <(triage "$name")
   hangs=$(stat_of saved_hangs "$stats")
-  again=$(hangs_again "$name" "$timeout")
+  again=-                                   # the smoke run stays short: no replays
+  [ $smoke = 1 ] || again=$(hangs_again "$name" "$timeout")
   printf '%-14s %6s %10s %8s %9s %11s %7s %6s %5s %5s\n' "$name" "$(stat_of run_time "$stats")" \
     "$(stat_of execs_done "$stats")" "$(stat_of execs_per_sec "$stats")" \
     "$(stat_of bitmap_cvg "$stats")" \
