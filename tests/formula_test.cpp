@@ -36,9 +36,7 @@ TEST(Formula, Cases) {
 TEST(Formula, AgreesWithTheFormulaOnRandomInputs) {
     Rng rng(20261220);
     for (int k = 0; k < 300; ++k) {
-        gen::FormulaOptions options;
-        options.max_value = 300;
-        const std::string input = gen::formula_test(rng, options);
+        const std::string input = generated(rng, "D", {{"max-value", 300}});
         const std::vector<std::string> t = tokens_of(input);
         int64_t x[6];
         for (int i = 0; i < 6; ++i) x[i] = std::stoll(t[i]);

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "generators.hpp"
+#include "problem.hpp"
 #include "rng.hpp"
 #include "runner.hpp"
 
@@ -72,6 +72,14 @@ inline void expect_file_problems_refused(const std::string& program, const std::
     blocked.input = good_input;
     blocked.output_is_directory = true;
     expect_refused(run_with(program, letter, blocked), program);
+}
+
+// A test of a problem's generator (tools/problems) drawn from rng, the options as in `set`
+// and the rest at their defaults.
+inline std::string generated(Rng& rng, const std::string& problem,
+                             const std::vector<std::pair<std::string, int64_t>>& set) {
+    const problems::Request r = problems::request(problem, set);
+    return r.problem->generate(rng, problems::resolved(r));
 }
 
 // The white-space-separated tokens of an input file, to read back a generated test.

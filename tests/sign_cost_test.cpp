@@ -147,11 +147,8 @@ TEST(SignCost, AgreesWithEveryCoverOnSmallStrings) {
     for (int k = 0; k < 120; ++k) {
         // Half the cases have both costs non-negative: there all five give the least cost.
         const bool non_negative = rng.chance(50);
-        gen::SignOptions options;
-        options.max_length = 8;
-        options.min_cost = non_negative ? 0 : -12;
-        options.max_cost = 12;
-        const std::string input = gen::sign_test(rng, options);
+        const std::string input =
+            generated(rng, "I", {{"max-length", 8}, {"min-cost", non_negative ? 0 : -12}, {"max-cost", 12}});
         const std::vector<std::string> t = tokens_of(input);   // n, the signs, the two costs
         const std::string signs = t[1];
         const int64_t a = std::stoll(t[2]), b = std::stoll(t[3]);

@@ -210,10 +210,10 @@ int run_command(const RunArgs& args) {
     return findings.empty() ? 0 : 1;
 }
 
-int gen_command(const GenRequest& request) {
-    const std::string problem = check_request(request);
-    if (!problem.empty()) return usage_error("gen " + request.letter + ": " + problem);
-    const std::string bytes = generate(request);
+int gen_command(const problems::Request& request) {
+    const std::string problem = problems::check_request(request);
+    if (!problem.empty()) return usage_error("gen " + request.problem->lower() + ": " + problem);
+    const std::string bytes = problems::generate(request);
     std::fwrite(bytes.data(), 1, bytes.size(), stdout);
     return std::fflush(stdout) == 0 ? 0 : 2;
 }
@@ -315,9 +315,10 @@ int stress_command(const StressArgs& args, const std::vector<std::string>& gen_o
     }
 
     // The generator options of the solution's problem, as `pset gen` takes them.
-    setup.options.letter = problem.letter;
+    const problems::Module* module = problems::find(problem.letter);
+    if (!module) return usage_error("problem " + problem.letter + " has no generator");
     CLI::App options{"generator options of problem " + problem.letter};
-    add_gen_options(options, setup.options, problem.letter);
+    add_gen_options(options, setup.options, *module);
     try {
         std::vector<std::string> rest(gen_options.rbegin(), gen_options.rend());
         options.parse(rest);
@@ -330,7 +331,7 @@ int stress_command(const StressArgs& args, const std::vector<std::string>& gen_o
         return usage_error(fmt::format("stress {}: {} (see `pset gen {} --help`)", solution.name, e.what(),
                                        problem.lower()));
     }
-    if (const std::string why = check_request(setup.options); !why.empty())
+    if (const std::string why = problems::check_request(setup.options); !why.empty())
         return usage_error("stress " + solution.name + ": " + why);
 
     // Run directories in memory where that is safe, and no run may write a file beyond
@@ -398,7 +399,7 @@ int main(int argc, char** argv) {
     run->add_option("--colour,--color", run_args.colour, "auto, always or never (default auto: on a terminal)")
         ->check(CLI::IsMember({"auto", "always", "never"}));
 
-    GenRequest request;
+    problems::Request request;
     CLI::App* gen = app.add_subcommand("gen", "write one random test of a problem to standard output");
     add_gen_commands(*gen, request);
 

@@ -13,7 +13,6 @@
 #include <unistd.h>
 
 #include "judge.hpp"
-#include "shrink.hpp"
 
 namespace {
 
@@ -100,13 +99,17 @@ private:
     bool halted_ = false, quit_ = false;
 };
 
-std::string letter_file(const StressSetup& setup) {
-    return std::string(1, static_cast<char>(setup.options.letter[0] - 'A' + 'a'));
+std::string letter_file(const StressSetup& setup) { return setup.options.problem->lower(); }
+
+// Inside the contract, and of the kind of test that the options ask for.
+bool inside(const problems::Request& options, const std::string& test) {
+    return !options.problem->check_test(test) &&
+           options.problem->check_kind(test, problems::resolved(options)).empty();
 }
 
 // The shrinking of one failing test, kept in `current`.
 struct Shrinking {
-    const GenRequest& options;
+    const problems::Request& options;
     Pool& pool;
     const std::function<bool(const std::string&)>& fails;
     const std::function<void(const std::string&)>& progress;
@@ -119,7 +122,7 @@ struct Shrinking {
     void tick() const {
         if (progress)
             progress(fmt::format("shrinking: {} tests, now {}, {:.1f} s", tries,
-                                 shrink::size_of(options.letter, current), since(start)));
+                                 options.problem->size_of(current), since(start)));
     }
 
     bool out_of_tries() const { return tries >= kShrinkTries || (interrupt && *interrupt); }
@@ -135,7 +138,7 @@ struct Shrinking {
             count,
             [&](size_t i) {
                 std::string text = make(i);
-                if (!shrink::check_test(options, text).empty()) return false;
+                if (!inside(options, text)) return false;
                 ++used;
                 if (!fails(text)) return false;
                 std::lock_guard<std::mutex> lock(mutex);
@@ -154,18 +157,18 @@ struct Shrinking {
 
     // Smaller tests from smaller generator options: the rungs from the smallest up, each
     // with seeds of its own, until one fails.
-    std::optional<GenRequest> through_generator(const GenRequest& first) {
-        const std::vector<GenRequest> rungs = shrink::smaller_options(first);
+    std::optional<problems::Request> through_generator(const problems::Request& first) {
+        const std::vector<problems::Request> rungs = problems::smaller_requests(first);
         for (size_t rung = 0; rung < rungs.size() && !out_of_tries(); ++rung) {
             const uint64_t base = test_seed(first.seed, static_cast<int64_t>(rung) + 1);
             auto request = [&](size_t k) {
-                GenRequest r = rungs[rung];
+                problems::Request r = rungs[rung];
                 r.seed = test_seed(base, static_cast<int64_t>(k) + 1);
                 return r;
             };
             // The rungs grow, so the first one that fails gives the smallest test.
             const std::optional<size_t> hit =
-                first_failing(tests_per_rung, [&](size_t k) { return generate(request(k)); });
+                first_failing(tests_per_rung, [&](size_t k) { return problems::generate(request(k)); });
             if (hit) return request(*hit);
         }
         return std::nullopt;
@@ -175,7 +178,7 @@ struct Shrinking {
     // once: the points below the nearest failing one did not fail, so the next round
     // searches between them.
     bool lower_number(size_t index) {
-        const std::vector<shrink::Number> list = shrink::numbers(options.letter, current);
+        const std::vector<problems::Number> list = options.problem->numbers(current);
         if (index >= list.size()) return false;
         int64_t value = list[index].value, low = list[index].floor;
         bool moved = false;
@@ -187,7 +190,7 @@ struct Shrinking {
                 if (p != value && (points.empty() || p != points.back())) points.push_back(p);
             }
             std::vector<std::string> candidates;
-            for (int64_t p : points) candidates.push_back(shrink::with_number(options.letter, current, index, p));
+            for (int64_t p : points) candidates.push_back(options.problem->with_number(current, index, p));
             const std::optional<size_t> hit = first_failing(candidates);
             const auto towards_value = [&](int64_t p) { return value > p ? p + 1 : p - 1; };
             if (hit) {
@@ -209,7 +212,7 @@ struct Shrinking {
         for (bool changed = true; changed && !out_of_tries();) {
             changed = false;
             for (size_t from = 0;;) {
-                const shrink::Steps cuts = shrink::smaller_tests(options.letter, current);
+                const problems::Steps cuts = options.problem->smaller_tests(current);
                 from = cuts.count ? from % cuts.count : 0;
                 const std::optional<size_t> hit =
                     first_failing(cuts.count, [&](size_t i) { return cuts.make((from + i) % cuts.count); });
@@ -217,7 +220,7 @@ struct Shrinking {
                 from = (from + *hit) % cuts.count;
                 changed = true;
             }
-            const size_t count = shrink::numbers(options.letter, current).size();
+            const size_t count = options.problem->numbers(current).size();
             for (size_t i = 0; i < count; ++i) changed = lower_number(i) || changed;
         }
     }
@@ -281,7 +284,7 @@ Trial run_trial(const StressSetup& setup, const std::string& input) {
     return t;
 }
 
-Shrunk shrink_failing(const GenRequest& first, const std::string& test, int32_t jobs, int64_t tests_per_rung,
+Shrunk shrink_failing(const problems::Request& first, const std::string& test, int32_t jobs, int64_t tests_per_rung,
                       const std::function<bool(const std::string&)>& fails,
                       const std::function<void(const std::string&)>& progress,
                       const std::atomic<bool>* interrupt) {
@@ -289,7 +292,7 @@ Shrunk shrink_failing(const GenRequest& first, const std::string& test, int32_t 
     Shrinking shrinking{first, pool, fails, progress, static_cast<size_t>(std::max<int64_t>(tests_per_rung, 1)),
                         interrupt, test};
     Shrunk shrunk;
-    if (const std::optional<GenRequest> smaller = shrinking.through_generator(first)) {
+    if (const std::optional<problems::Request> smaller = shrinking.through_generator(first)) {
         if (shrinking.current.size() < test.size()) {
             shrunk.generated = *smaller;
             shrunk.generated_test = shrinking.current;
@@ -318,9 +321,9 @@ StressResult stress(const StressSetup& setup) {
         hit = pool.first(
             budget,
             [&](size_t i) {
-                GenRequest request = setup.options;
+                problems::Request request = setup.options;
                 request.seed = test_seed(setup.seed, static_cast<int64_t>(i) + 1);
-                const std::string input = generate(request);
+                const std::string input = problems::generate(request);
                 Trial trial = run_trial(setup, input);
                 ++done;
                 if (!trial.failure) return false;
@@ -378,9 +381,8 @@ StressResult stress(const StressSetup& setup) {
 }
 
 std::string render_stress(const StressSetup& setup, const StressResult& result) {
-    const std::string& letter = setup.options.letter;
     std::string out = fmt::format("pset stress: {} against {} on tests of `{}`, seed {}, {} job{}\n", setup.solution,
-                                  setup.reference, gen_command_line(setup.options, false), setup.seed, setup.jobs,
+                                  setup.reference, problems::command_line(setup.options, false), setup.seed, setup.jobs,
                                   setup.jobs == 1 ? "" : "s");
     std::string ignored;
     for (const auto& [verdict, count] : result.ignored)
@@ -396,19 +398,19 @@ std::string render_stress(const StressSetup& setup, const StressResult& result) 
     const Failure& f = result.failure;
     out += fmt::format("{} is {} on test {} ({} tests run in {:.2f} s{}):\n    {}  ({})\n",
                        f.reference ? "the reference " + setup.reference : setup.solution, phrase(f.verdict),
-                       result.index, result.tests, result.seconds, ignored, gen_command_line(result.first),
-                       shrink::size_of(letter, result.first_test));
+                       result.index, result.tests, result.seconds, ignored, problems::command_line(result.first),
+                       setup.options.problem->size_of(result.first_test));
     out += fmt::format("shrunk in {:.2f} s ({} tests{}):\n", result.shrink_seconds, result.shrink_tries,
                        result.interrupted        ? ", then interrupted"
                        : result.shrink_cut_short ? ", cut short by the limit of tests"
                                                  : "");
     if (result.generated)
-        out += fmt::format("    by smaller generator options: {}  ({})\n", gen_command_line(*result.generated),
-                           shrink::size_of(letter, result.generated_test));
+        out += fmt::format("    by smaller generator options: {}  ({})\n", problems::command_line(*result.generated),
+                           setup.options.problem->size_of(result.generated_test));
     if (result.smallest == (result.generated ? result.generated_test : result.first_test))
         out += "    no smaller step in the problem's terms fails the same way\n";
     else
-        out += fmt::format("    by steps in the problem's terms: {}\n", shrink::size_of(letter, result.smallest));
+        out += fmt::format("    by steps in the problem's terms: {}\n", setup.options.problem->size_of(result.smallest));
     out += fmt::format("smallest test, {}.in:\n{}", letter_file(setup), indented(result.smallest));
     const std::string file = letter_file(setup);
     out += fmt::format("{} (reference) answers:\n{}", setup.reference, outcome(result.trial.reference, file));
