@@ -77,6 +77,7 @@ seconds=${seconds:-120}
 [[ "$jobs" =~ ^[1-9][0-9]*$ ]] || { echo "fuzz/run.sh: --jobs takes a positive number" >&2; exit 2; }
 [ ${#wanted[@]} -gt 0 ] || usage
 
+tools/deps fuzz || exit 2
 for tool in afl-fuzz afl-clang-fast++; do
   command -v "$tool" >/dev/null || { echo "fuzz/run.sh: $tool not found (Debian package afl++)" >&2; exit 2; }
 done

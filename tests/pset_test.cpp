@@ -11,7 +11,9 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
+#include <sched.h>
 #include <set>
 #include <sstream>
 
@@ -139,6 +141,17 @@ TEST(Runner, HelperGivesEachRunItsOwnPeak) {
     options.input.reset();
     options.args = {"a", "b c"};
     EXPECT_EQ(run_program_at(fixture("x_sum"), "x", options).err, "x_sum: cannot open x.in\n");
+
+    // Input, output file and both streams holding bytes that are no text (NUL, 0xff, a lone
+    // UTF-8 continuation byte) arrive as they were.
+    const std::string bytes("a\0b\xff\x80\n\0", 7);
+    options.args.clear();
+    options.input = bytes;
+    const RunResult echo = run_program_at(fixture("x_echo"), "x", options);
+    EXPECT_LT(echo.peak_kib, 64 * 1024) << "run by the helper";
+    EXPECT_EQ(echo.output, bytes);
+    EXPECT_EQ(echo.out, bytes);
+    EXPECT_EQ(echo.err, bytes);
     EXPECT_EQ(ballast[12345], 1);
 }
 
@@ -583,6 +596,35 @@ TEST(PsetRun, UsageErrors) {
     EXPECT_EQ(describe_end(r), "exit 2");
     EXPECT_NE(r.err.find("name the one problem"), std::string::npos) << r.err;
     EXPECT_EQ(describe_end(run_pset({"run", "--solutions", (dir.path / "none.json").string()})), "exit 2");
+}
+
+// Without --jobs, run and stress start as many runs at once as the CPUs that pset may use:
+// under `taskset` that is the CPUs of the mask, not the machine's cores.
+TEST(PsetJobs, DefaultIsTheCpuAffinity) {
+    cpu_set_t own;
+    ASSERT_EQ(sched_getaffinity(0, sizeof own, &own), 0);
+    std::vector<int> cpus;                   // the first two CPUs this test may use
+    for (int c = 0; c < CPU_SETSIZE && cpus.size() < 2; ++c)
+        if (CPU_ISSET(c, &own)) cpus.push_back(c);
+    std::vector<std::string> masks = {std::to_string(cpus[0])};
+    if (cpus.size() == 2) masks.push_back(std::to_string(cpus[0]) + "," + std::to_string(cpus[1]));
+    for (size_t n = 1; n <= masks.size(); ++n) {
+        SCOPED_TRACE("taskset -c " + masks[n - 1]);
+        auto under_mask = [&](std::vector<std::string> args) {
+            args.insert(args.begin(), {"-c", masks[n - 1], program_path("pset")});
+            RunOptions options;
+            options.args = args;
+            options.time_limit = kTestTimeLimit;
+            return run_program_at("/usr/bin/taskset", "x", options);
+        };
+        const RunResult run = under_mask({"run", "a", "--json"});
+        ASSERT_EQ(describe_end(run), "exit 0") << run.err;
+        EXPECT_EQ(json::parse(run.out)["jobs"], n);
+        const RunResult stress = under_mask({"stress", "f_rays", "--tests", "20"});
+        EXPECT_EQ(describe_end(stress), "exit 0") << stress.err;
+        EXPECT_NE(stress.out.find(fmt::format("seed 1, {} job{}\n", n, n == 1 ? "" : "s")), std::string::npos)
+            << stress.out;
+    }
 }
 
 // ---- The shipped sample tests ----------------------------------------------------------------

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <iostream>
 #include <csignal>
+#include <sched.h>
 #include <set>
 #include <sys/resource.h>
 #include <thread>
@@ -41,7 +42,14 @@ int usage_error(const std::string& what) {
     return 2;
 }
 
-int32_t default_jobs() { return static_cast<int32_t>(std::max(1u, std::thread::hardware_concurrency())); }
+// The CPUs this process may run on (its affinity, as `taskset` or a container sets it), not
+// all the machine's cores: more runs than CPUs only wait for each other.
+int32_t default_jobs() {
+    cpu_set_t cpus;
+    CPU_ZERO(&cpus);
+    if (sched_getaffinity(0, sizeof cpus, &cpus) == 0) return std::max(1, CPU_COUNT(&cpus));
+    return static_cast<int32_t>(std::max(1u, std::thread::hardware_concurrency()));
+}
 
 // Runs are forked by a small helper, so that their peak memory is their own.
 void use_run_helper(const std::string& bin) {
@@ -392,7 +400,7 @@ int main(int argc, char** argv) {
                     "folder of NAME.in tests for the one problem named, or a folder with letter subfolders "
                     "(default: the shipped samples/)");
     run->add_option("--time-limit", run_args.time_limit, "seconds of wall-clock time per run (default 5)");
-    run->add_option("--jobs,-j", run_args.jobs, "runs at the same time (default: the number of cores)");
+    run->add_option("--jobs,-j", run_args.jobs, "runs at the same time (default: the CPUs pset may use)");
     run->add_flag("--json", run_args.json, "write the results as JSON instead of the matrix");
     run->add_option("--solutions", run_args.solutions, "the solutions file (default: problems.json of the repository)");
     run->add_option("--bin", run_args.bin, "folder of the built programs (default: pset's own)");
@@ -415,7 +423,7 @@ int main(int argc, char** argv) {
     stress->add_option("--time", stress_args.seconds, "run tests for this many seconds instead")->excludes(tests);
     stress->add_option("--save", stress_args.save, "write the smallest test to this folder as NAME.in");
     stress->add_option("--time-limit", stress_args.time_limit, "seconds of wall-clock time per run (default 2)");
-    stress->add_option("--jobs,-j", stress_args.jobs, "runs at the same time (default: the number of cores)");
+    stress->add_option("--jobs,-j", stress_args.jobs, "runs at the same time (default: the CPUs pset may use)");
     stress->add_option("--ignore", stress_args.ignore,
                        "a verdict of the solution that counts as passing (refused, time-limit, no-answer, "
                        "crashed, wrong); may be repeated")

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <poll.h>
 #include <sstream>
 #include <sys/resource.h>
@@ -162,20 +163,24 @@ RunResult run_here(const std::string& program, const std::string& letter,
 // caller, so that their peaks are their own. The helper reads requests on its standard
 // input and answers on its standard output (serve_runs), one run at a time.
 
+// A message is one MessagePack document, framed by its length (8 bytes, this machine's
+// order: both ends are on one machine). The bytes of files and streams travel as binary
+// values, so NUL, 0xff and text that is not UTF-8 arrive as they were.
 namespace wire {
 
-void put(std::string& b, const void* p, size_t n) { b.append(static_cast<const char*>(p), n); }
-void put(std::string& b, int64_t v) { put(b, &v, sizeof v); }
-void put(std::string& b, double v) { put(b, &v, sizeof v); }
-void put(std::string& b, const std::string& s) {
-    put(b, static_cast<int64_t>(s.size()));
-    b += s;
+using nlohmann::json;
+
+json bytes(const std::string& s) { return json::binary(std::vector<uint8_t>(s.begin(), s.end())); }
+
+std::string bytes_of(const json& j) {
+    const json::binary_t& b = j.get_binary();
+    return std::string(b.begin(), b.end());
 }
 
-bool write_all(int fd, const std::string& bytes) {
+bool write_all(int fd, const void* p, size_t size) {
     size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    while (done < size) {
+        const ssize_t n = write(fd, static_cast<const char*>(p) + done, size - done);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return false;
         done += static_cast<size_t>(n);
@@ -194,39 +199,84 @@ bool read_all(int fd, void* p, size_t size) {
     return true;
 }
 
-// A message: its length, then its bytes.
-bool send(int fd, const std::string& body) {
-    std::string b;
-    put(b, body);
-    return write_all(fd, b);
+bool send(int fd, const json& message) {
+    const std::vector<uint8_t> body = json::to_msgpack(message);
+    const uint64_t size = body.size();
+    return write_all(fd, &size, sizeof size) && write_all(fd, body.data(), body.size());
 }
 
-bool receive(int fd, std::string& body) {
-    int64_t size = 0;
-    if (!read_all(fd, &size, sizeof size) || size < 0) return false;
-    body.resize(static_cast<size_t>(size));
-    return read_all(fd, body.data(), body.size());
+// False at the end of the input or on a frame that is not a whole MessagePack document.
+bool receive(int fd, json& message) {
+    uint64_t size = 0;
+    if (!read_all(fd, &size, sizeof size) || size > (uint64_t{1} << 40)) return false;
+    std::vector<uint8_t> body(static_cast<size_t>(size));
+    if (!read_all(fd, body.data(), body.size())) return false;
+    message = json::from_msgpack(body, true, false);
+    return !message.is_discarded();
 }
 
-struct Reader {
-    const std::string& b;
-    size_t at = 0;
-    bool ok = true;
-    void get(void* p, size_t n) {
-        if (at + n > b.size()) { ok = false; return; }
-        std::memcpy(p, b.data() + at, n);
-        at += n;
-    }
-    int64_t number() { int64_t v = 0; get(&v, sizeof v); return v; }
-    double real() { double v = 0; get(&v, sizeof v); return v; }
-    std::string text() {
-        const int64_t n = number();
-        if (!ok || n < 0 || at + static_cast<size_t>(n) > b.size()) { ok = false; return ""; }
-        std::string s = b.substr(at, static_cast<size_t>(n));
-        at += static_cast<size_t>(n);
-        return s;
-    }
-};
+json request(const std::string& program, const std::string& letter, const RunOptions& o) {
+    return {{"program", program},
+            {"letter", letter},
+            {"args", o.args},
+            {"input", o.input ? bytes(*o.input) : json()},
+            {"output_is_directory", o.output_is_directory},
+            {"time_limit", o.time_limit},
+            {"cpu_limit", o.cpu_limit},
+            {"memory_limit_mib", o.memory_limit_mib},
+            {"output_limit_bytes", o.output_limit_bytes},
+            {"process_limit", o.process_limit}};
+}
+
+// Throws json::exception on a request that lacks a field or has one of the wrong type.
+RunOptions options_of(const json& j) {
+    RunOptions o;
+    j.at("args").get_to(o.args);
+    if (!j.at("input").is_null()) o.input = bytes_of(j.at("input"));
+    j.at("output_is_directory").get_to(o.output_is_directory);
+    j.at("time_limit").get_to(o.time_limit);
+    j.at("cpu_limit").get_to(o.cpu_limit);
+    j.at("memory_limit_mib").get_to(o.memory_limit_mib);
+    j.at("output_limit_bytes").get_to(o.output_limit_bytes);
+    j.at("process_limit").get_to(o.process_limit);
+    return o;
+}
+
+json answer(const RunResult& r) {
+    return {{"exited", r.exited},
+            {"status", r.status},
+            {"signal", r.signal},
+            {"timed_out", r.timed_out},
+            {"memory_exceeded", r.memory_exceeded},
+            {"output_exceeded", r.output_exceeded},
+            {"has_output", r.has_output},
+            {"output", bytes(r.output)},
+            {"out", bytes(r.out)},
+            {"err", bytes(r.err)},
+            {"cpu_seconds", r.cpu_seconds},
+            {"wall_seconds", r.wall_seconds},
+            {"peak_kib", r.peak_kib},
+            {"failure", r.failure}};
+}
+
+RunResult result_of(const json& j) {
+    RunResult r;
+    j.at("exited").get_to(r.exited);
+    j.at("status").get_to(r.status);
+    j.at("signal").get_to(r.signal);
+    j.at("timed_out").get_to(r.timed_out);
+    j.at("memory_exceeded").get_to(r.memory_exceeded);
+    j.at("output_exceeded").get_to(r.output_exceeded);
+    j.at("has_output").get_to(r.has_output);
+    r.output = bytes_of(j.at("output"));
+    r.out = bytes_of(j.at("out"));
+    r.err = bytes_of(j.at("err"));
+    j.at("cpu_seconds").get_to(r.cpu_seconds);
+    j.at("wall_seconds").get_to(r.wall_seconds);
+    j.at("peak_kib").get_to(r.peak_kib);
+    j.at("failure").get_to(r.failure);
+    return r;
+}
 
 }  // namespace wire
 
@@ -280,39 +330,15 @@ std::optional<RunResult> run_in_helper(const std::string& program, const std::st
         helper.failed = true;
         return std::nullopt;
     }
-    std::string request;
-    wire::put(request, program);
-    wire::put(request, letter);
-    wire::put(request, static_cast<int64_t>(options.args.size()));
-    for (const std::string& a : options.args) wire::put(request, a);
-    wire::put(request, static_cast<int64_t>(options.input.has_value()));
-    wire::put(request, options.input.value_or(""));
-    wire::put(request, static_cast<int64_t>(options.output_is_directory));
-    wire::put(request, options.time_limit);
-    std::string answer;
-    if (!wire::send(helper.to, request) || !wire::receive(helper.from, answer)) {
-        helper.failed = true;                // a helper that died takes no more runs
-        return std::nullopt;
+    nlohmann::json answer;
+    try {
+        if (wire::send(helper.to, wire::request(program, letter, options)) &&
+            wire::receive(helper.from, answer))
+            return wire::result_of(answer);
+    } catch (const nlohmann::json::exception&) {
     }
-    wire::Reader in{answer};
-    RunResult r;
-    r.exited = in.number() != 0;
-    r.status = static_cast<int32_t>(in.number());
-    r.signal = static_cast<int32_t>(in.number());
-    r.timed_out = in.number() != 0;
-    r.has_output = in.number() != 0;
-    r.output = in.text();
-    r.out = in.text();
-    r.err = in.text();
-    r.cpu_seconds = in.real();
-    r.wall_seconds = in.real();
-    r.peak_kib = in.number();
-    r.failure = in.text();
-    if (!in.ok) {
-        helper.failed = true;
-        return std::nullopt;
-    }
-    return r;
+    helper.failed = true;                    // a helper that died or garbled takes no more runs
+    return std::nullopt;
 }
 
 }  // namespace
@@ -333,33 +359,14 @@ int serve_runs() {
     // An interrupt from the terminal ends the caller; the helper finishes the run it is in
     // (killing it at its time limit) and ends when its input does, so that no run is left.
     std::signal(SIGINT, SIG_IGN);
-    for (std::string request; wire::receive(0, request);) {
-        wire::Reader in{request};
-        const std::string program = in.text(), letter = in.text();
-        RunOptions options;
-        const int64_t args = in.number();
-        for (int64_t i = 0; in.ok && i < args; ++i) options.args.push_back(in.text());
-        const bool has_input = in.number() != 0;
-        std::string input = in.text();
-        if (has_input) options.input = std::move(input);
-        options.output_is_directory = in.number() != 0;
-        options.time_limit = in.real();
-        if (!in.ok) return 1;
-        const RunResult r = run_here(program, letter, options);
-        std::string answer;
-        wire::put(answer, static_cast<int64_t>(r.exited));
-        wire::put(answer, static_cast<int64_t>(r.status));
-        wire::put(answer, static_cast<int64_t>(r.signal));
-        wire::put(answer, static_cast<int64_t>(r.timed_out));
-        wire::put(answer, static_cast<int64_t>(r.has_output));
-        wire::put(answer, r.output);
-        wire::put(answer, r.out);
-        wire::put(answer, r.err);
-        wire::put(answer, r.cpu_seconds);
-        wire::put(answer, r.wall_seconds);
-        wire::put(answer, r.peak_kib);
-        wire::put(answer, r.failure);
-        if (!wire::send(1, answer)) return 1;
+    try {
+        for (nlohmann::json request; wire::receive(0, request);) {
+            const RunResult r = run_here(request.at("program").get<std::string>(),
+                                         request.at("letter").get<std::string>(), wire::options_of(request));
+            if (!wire::send(1, wire::answer(r))) return 1;
+        }
+    } catch (const nlohmann::json::exception&) {
+        return 1;                            // a request that is no request: the caller is broken
     }
     return 0;
 }
