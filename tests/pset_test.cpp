@@ -21,6 +21,7 @@
 #include "grid_model.hpp"
 #include "judge.hpp"
 #include "matrix.hpp"
+#include "render.hpp"
 #include "solutions.hpp"
 
 namespace fs = std::filesystem;
@@ -162,6 +163,44 @@ TEST(Judge, ComparesByTokens) {
         {"4", "40"}, {"a b", "ab"}, {"1 2", "2 1"}, {"0", ""}, {"WIN", "win"}};
     for (const auto& [a, b] : same) EXPECT_TRUE(same_tokens(a, b)) << "'" << a << "' / '" << b << "'";
     for (const auto& [a, b] : different) EXPECT_FALSE(same_tokens(a, b)) << "'" << a << "' / '" << b << "'";
+}
+
+TEST(Judge, LimitsBeforeCrashesAndRefusals) {
+    // A run stopped at a limit ends by a signal or a failed exit; the limit names it.
+    RunResult killed;
+    killed.signal = 9;
+    RunResult refusing;
+    refusing.exited = true;
+    refusing.status = 1;
+    refusing.err = "x_sum: cannot write x.out\n";
+    const struct {
+        RunResult run;
+        bool timed_out, memory, output;
+        Verdict verdict;
+    } cases[] = {
+        {killed, false, false, false, Verdict::crashed},  {killed, false, true, false, Verdict::memory_limit},
+        {killed, false, false, true, Verdict::output_limit}, {refusing, false, false, true, Verdict::output_limit},
+        {refusing, false, false, false, Verdict::refused}, {killed, true, true, false, Verdict::time_limit},
+    };
+    for (const auto& c : cases) {
+        RunResult r = c.run;
+        r.timed_out = c.timed_out;
+        r.memory_exceeded = c.memory;
+        r.output_exceeded = c.output;
+        EXPECT_EQ(judge("x_sum", r, "6\n"), c.verdict) << verdict_name(c.verdict);
+    }
+}
+
+TEST(Verdicts, OneRowEachFoundByNameAndCode) {
+    std::set<std::string> codes;
+    for (const VerdictFacts& f : verdicts()) {
+        EXPECT_EQ(verdict_from_name(f.name), f.verdict) << f.name;
+        EXPECT_EQ(verdict_from_name(f.code), f.verdict) << f.code;
+        EXPECT_TRUE(codes.insert(f.code).second) << f.code;
+    }
+    EXPECT_EQ(verdict_from_name("memory-limit"), Verdict::memory_limit);
+    EXPECT_EQ(verdict_from_name("ol"), Verdict::output_limit);
+    EXPECT_EQ(verdict_from_name("slow"), std::nullopt);
 }
 
 // ---- Generators ----------------------------------------------------------------------
@@ -382,6 +421,15 @@ std::string fake_file(const std::string& solutions) {
         "solutions": [)" + solutions + "]}]}";
 }
 
+TEST(SolutionsFile, TheLimitsAreVerdictsToo) {
+    const Problem p =
+        parse_solutions(fake_file(R"({"name": "x_a", "permitted": ["memory limit"], "required": ["output limit"]})"),
+                        "test.json")
+            .problems[0];
+    EXPECT_EQ(p.solutions[1].permitted, (std::set<Verdict>{Verdict::memory_limit, Verdict::output_limit}));
+    EXPECT_EQ(p.solutions[1].required, std::set<Verdict>{Verdict::output_limit});
+}
+
 TEST(SolutionsFile, TheRepositoryFile) {
     const SolutionsFile file = load_solutions(std::string(PSET_SOURCE_DIR) + "/problems.json");
     std::map<std::string, std::string> references;
@@ -424,6 +472,8 @@ TEST(SolutionsFile, MistakesAreNamed) {
         {R"({"problems": []})", "\"expectations\""},
         {fake_file(R"({"name": "x_a", "expect": ["fast"]})"), "no expectation kind \"fast\""},
         {fake_file(R"({"name": "x_a", "permitted": ["late"]})"), "\"late\" is no verdict"},
+        {fake_file(R"({"name": "x_a", "permitted": ["TL"]})"), "\"TL\" is no verdict (right, wrong, time limit, memory limit"},
+        {fake_file(R"({"name": "x_a", "permitted": ["unjudged"]})"), "\"unjudged\" is no verdict"},
         {fake_file(R"({"name": "x_a"})"), "solution x_a has no expectation"},
         {fake_file(R"({"name": "x_sum", "expect": ["right"]})"), "x_sum appears twice"},
         {fake_file(R"({"expect": ["right"]})"), "has no \"name\""},

@@ -23,6 +23,7 @@
 
 #include "gen_cli.hpp"
 #include "matrix.hpp"
+#include "render.hpp"
 #include "solutions.hpp"
 #include "stress.hpp"
 
@@ -185,7 +186,7 @@ int run_command(const RunArgs& args) {
     }
 
     if (args.json) {
-        std::cout << results_json(results, findings, settings, wall).dump(2) << "\n";
+        std::cout << json_text(results_json(results, findings, settings, wall)) << "\n";
         return findings.empty() ? 0 : 1;
     }
     const bool colour = args.colour == "always" ||
@@ -205,8 +206,7 @@ int run_command(const RunArgs& args) {
             }
         }
     }
-    std::cout << "OK right, WA wrong, TL time limit, RF refused, RE crashed, NA no answer, -- not built; "
-                 "CPU seconds; ! marks a verdict the expectation does not permit\n";
+    std::cout << verdict_legend() << "\n";
     for (const std::string& n : notes) std::cout << "note: " << n << "\n";
     for (const Finding& f : findings)
         std::cout << (colour ? fmt::format(fmt::fg(fmt::terminal_color::red), "{}", f.text) : f.text) << "\n";
@@ -269,15 +269,10 @@ Named find_program(const SolutionsFile& file, const std::string& bin, const std:
     return n;
 }
 
-std::optional<Verdict> verdict_named(std::string name) {
-    std::replace(name.begin(), name.end(), '-', ' ');
-    const std::pair<const char*, Verdict> codes[] = {{"WA", Verdict::wrong},   {"TL", Verdict::time_limit},
-                                                     {"RF", Verdict::refused}, {"RE", Verdict::crashed},
-                                                     {"NA", Verdict::no_answer}};
-    for (const auto& [code, verdict] : codes)
-        if (name == code) return verdict;
+// A verdict of a judged run by name or code ("time-limit", "TL"), other than right.
+std::optional<Verdict> verdict_named(const std::string& name) {
     const std::optional<Verdict> v = verdict_from_name(name);
-    if (!v || *v == Verdict::right || *v == Verdict::not_built || *v == Verdict::unjudged) return std::nullopt;
+    if (!v || *v == Verdict::right || !facts(*v).judged) return std::nullopt;
     return v;
 }
 
@@ -318,7 +313,7 @@ int stress_command(const StressArgs& args, const std::vector<std::string>& gen_o
     for (const std::string& name : args.ignore) {
         const std::optional<Verdict> v = verdict_named(name);
         if (!v)
-            return usage_error("--ignore " + name + ": no verdict (wrong, time limit, refused, crashed, no answer)");
+            return usage_error("--ignore " + name + ": no verdict other than right (" + judged_verdict_names() + ")");
         setup.ignored.insert(*v);
     }
 

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "judge.hpp"
+#include "pool.hpp"
 
 namespace {
 
@@ -25,79 +26,6 @@ double since(Clock::time_point start) { return std::chrono::duration<double>(Clo
 constexpr int kPointsPerRound = 8;
 // Shrinking stops after this many tests (each one run of both programs).
 constexpr int64_t kShrinkTries = 20000;
-
-// A fixed set of threads that lives for the whole session: each keeps its run helper
-// (tools/testkit/runner.hpp) from one batch of work to the next.
-class Pool {
-public:
-    explicit Pool(int32_t threads) {
-        for (int32_t t = 0; t < std::max(threads, 1); ++t) threads_.emplace_back([this] { serve(); });
-    }
-    ~Pool() {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            quit_ = true;
-        }
-        wake_.notify_all();
-        for (std::thread& t : threads_) t.join();
-    }
-
-    // Calls work(0), work(1), ... (up to count of them) on the threads and returns the
-    // smallest i for which work(i) returned true. Once such an i is known no work above it
-    // starts, while work below it still runs, so the answer does not depend on how the
-    // threads are timed. tick() runs on the calling thread a few times a second; when
-    // halt() says so, no further work starts.
-    std::optional<size_t> first(size_t count, const std::function<bool(size_t)>& work,
-                                const std::function<bool()>& halt = {}, const std::function<void()>& tick = {}) {
-        std::unique_lock<std::mutex> lock(mutex_);
-        work_ = &work;
-        count_ = count;
-        next_ = 0;
-        best_ = SIZE_MAX;
-        halted_ = false;
-        wake_.notify_all();
-        while (!finished()) {
-            done_.wait_for(lock, std::chrono::milliseconds(100));
-            if (finished()) break;
-            lock.unlock();
-            if (tick) tick();
-            const bool stop = halt && halt();
-            lock.lock();
-            if (stop) halted_ = true;
-        }
-        work_ = nullptr;
-        if (best_ == SIZE_MAX) return std::nullopt;
-        return best_;
-    }
-
-private:
-    bool more() const { return work_ && !halted_ && next_ < count_ && next_ < best_; }
-    bool finished() const { return running_ == 0 && !more(); }
-
-    void serve() {
-        std::unique_lock<std::mutex> lock(mutex_);
-        for (;;) {
-            wake_.wait(lock, [this] { return quit_ || more(); });
-            if (quit_) return;
-            const size_t i = next_++;
-            const std::function<bool(size_t)>& work = *work_;
-            ++running_;
-            lock.unlock();
-            const bool hit = work(i);
-            lock.lock();
-            --running_;
-            if (hit && i < best_) best_ = i;
-            if (finished()) done_.notify_all();
-        }
-    }
-
-    std::vector<std::thread> threads_;
-    std::mutex mutex_;
-    std::condition_variable wake_, done_;
-    const std::function<bool(size_t)>* work_ = nullptr;
-    size_t count_ = 0, next_ = 0, best_ = SIZE_MAX, running_ = 0;
-    bool halted_ = false, quit_ = false;
-};
 
 std::string letter_file(const StressSetup& setup) { return setup.options.problem->lower(); }
 
@@ -251,13 +179,7 @@ std::string outcome(const RunResult& run, const std::string& letter) {
     return "    (" + describe_end(run) + (err.empty() ? "" : ": " + err) + ")\n";
 }
 
-std::string phrase(Verdict v) {
-    switch (v) {
-        case Verdict::time_limit: return "over the time limit";
-        case Verdict::no_answer: return "without an answer";
-        default: return verdict_name(v);
-    }
-}
+const char* phrase(Verdict v) { return facts(v).phrase; }
 
 }  // namespace
 
