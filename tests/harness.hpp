@@ -3,6 +3,9 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -88,4 +91,42 @@ inline std::vector<std::string> tokens_of(const std::string& text) {
     std::vector<std::string> tokens;
     for (std::string t; in >> t;) tokens.push_back(t);
     return tokens;
+}
+
+// A private folder for files that a test writes, removed at the end.
+struct TempDir {
+    std::filesystem::path path;
+    TempDir() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "pset_test.XXXXXX").string();
+        path = mkdtemp(pattern.data());
+    }
+    ~TempDir() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    std::string write(const std::string& name, const std::string& bytes) const {
+        const std::filesystem::path file = path / name;
+        std::filesystem::create_directories(file.parent_path());
+        std::ofstream(file, std::ios::binary) << bytes;
+        return file.string();
+    }
+};
+
+// Runs pset with these arguments in a fresh directory of its own.
+inline RunResult run_pset(const std::vector<std::string>& args) {
+    RunOptions options;
+    options.args = args;
+    options.time_limit = kTestTimeLimit;
+    return run_program_at(program_path("pset"), "x", options);
+}
+
+// Runs pset with these arguments in the folder `dir`, as a user in that folder would.
+inline RunResult run_pset_in(const std::string& dir, std::vector<std::string> args) {
+    RunOptions options;
+    options.args = {"-c", "cd \"$0\" && exec \"$@\"", dir, program_path("pset")};
+    options.args.insert(options.args.end(), args.begin(), args.end());
+    options.time_limit = kTestTimeLimit;
+    return run_program_at("/bin/sh", "x", options);
 }

@@ -404,25 +404,6 @@ TEST(Shrinker, CutsOfCommandsRenumberTheJumps) {
 
 // ---- The command line ----------------------------------------------------------------------
 
-RunResult run_pset(const std::vector<std::string>& args) {
-    RunOptions options;
-    options.args = args;
-    options.time_limit = kTestTimeLimit;
-    return run_program_at(program_path("pset"), "x", options);
-}
-
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "pset_stress_test.XXXXXX").string();
-        path = mkdtemp(pattern.data());
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        fs::remove_all(path, ignored);
-    }
-};
-
 TEST(PsetStress, ReportsSavesAndExits) {
     TempDir dir;
     const RunResult found = run_pset({"stress", "f_stack_b", "--seed", "3", "--save", dir.path.string()});
@@ -459,6 +440,38 @@ TEST(PsetStress, ReportsSavesAndExits) {
         EXPECT_EQ(describe_end(r), "exit 2") << bad[1] << " " << r.err;
         EXPECT_EQ(r.err.rfind("pset: ", 0), 0u) << r.err;
     }
+}
+
+// Without a terminal a session still shows that it lives: the header first, then a line
+// every few seconds on standard error.
+TEST(PsetStress, ReportsProgressWithoutATerminal) {
+    const RunResult r = run_pset({"stress", "f_rays", "--time", "7", "--jobs", "2"});
+    EXPECT_EQ(describe_end(r), "exit 0") << r.err;
+    EXPECT_EQ(r.out.rfind("pset stress: f_rays against f_stack_a on tests of `pset gen f`", 0), 0u) << r.out;
+    const std::vector<std::string> lines = lines_of(r.err);
+    EXPECT_GE(lines.size(), 1u) << r.err;
+    for (const std::string& line : lines) EXPECT_EQ(line.rfind("pset stress: ", 0), 0u) << line;
+    EXPECT_EQ(r.err.find('\r'), std::string::npos) << "no status line rewritten in place";
+}
+
+// A verdict that the expectation permits without asking for it (the time limit of a
+// solution slow by design) passes, unless --any asks for every difference; a time-limit
+// failure is reported as found, not shrunk one time limit a step.
+TEST(PsetStress, PermittedVerdictsPassUnlessAskedFor) {
+    const std::vector<std::string> slow = {"stress", "f_sweep_a", "--rows", "300", "--cols", "300",
+                                           "--tests", "2", "--time-limit", "0.5", "--jobs", "2"};
+    const RunResult passed = run_pset(slow);
+    EXPECT_EQ(describe_end(passed), "exit 0") << passed.err;
+    EXPECT_NE(passed.out.find("no difference in 2 tests"), std::string::npos) << passed.out;
+    EXPECT_NE(passed.out.find("passed over: 2 time limit"), std::string::npos) << passed.out;
+
+    std::vector<std::string> any = slow;
+    any.push_back("--any");
+    const RunResult found = run_pset(any);
+    EXPECT_EQ(describe_end(found), "exit 1") << found.err;
+    EXPECT_NE(found.out.find("f_sweep_a is over the time limit on test 1"), std::string::npos) << found.out;
+    EXPECT_NE(found.out.find("not shrunk: every step of a time-limit failure"), std::string::npos) << found.out;
+    EXPECT_EQ(found.out.find("shrunk in"), std::string::npos) << found.out;
 }
 
 }  // namespace

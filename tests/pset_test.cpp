@@ -31,32 +31,6 @@ namespace {
 
 std::string fixture(const std::string& name) { return std::string(PSET_FIXTURE_DIR) + "/" + name; }
 
-// A private folder for files that a test writes, removed at the end.
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "pset_test.XXXXXX").string();
-        path = mkdtemp(pattern.data());
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        fs::remove_all(path, ignored);
-    }
-    std::string write(const std::string& name, const std::string& bytes) const {
-        const fs::path file = path / name;
-        fs::create_directories(file.parent_path());
-        std::ofstream(file, std::ios::binary) << bytes;
-        return file.string();
-    }
-};
-
-RunResult run_pset(const std::vector<std::string>& args) {
-    RunOptions options;
-    options.args = args;
-    options.time_limit = kTestTimeLimit;
-    return run_program_at(program_path("pset"), "x", options);
-}
-
 // ---- The runner and the verdicts, on fake programs of a problem X ----------------------
 
 struct VerdictCase {
@@ -416,9 +390,9 @@ const char* const kKinds = R"("expectations": {
     "gives up": {"means": "gives up", "permitted": ["right", "no answer"], "required": ["no answer"]}
   })";
 
-std::string fake_file(const std::string& solutions) {
-    return std::string("{") + kKinds + R"(, "problems": [{"letter": "X", "folder": "fake", "reference": "x_sum",
-        "solutions": [)" + solutions + "]}]}";
+std::string fake_file(const std::string& solutions, const std::string& reference = "x_sum") {
+    return std::string("{") + kKinds + R"(, "problems": [{"letter": "X", "folder": "fake", "reference": ")" +
+           reference + R"(", "solutions": [)" + solutions + "]}]}";
 }
 
 TEST(SolutionsFile, TheLimitsAreVerdictsToo) {
@@ -638,6 +612,19 @@ TEST(PsetRun, TestsThatCatchNothing) {
                                        "x.in), so the test judges nothing"});
 }
 
+TEST(PsetRun, JsonKeepsWorkingOnBytesThatAreNoText) {
+    // The reference fails with bytes that are not UTF-8 on standard error, which the finding quotes.
+    TempDir dir;
+    const std::string solutions = dir.write("problems.json", fake_file(R"({"name": "x_sum", "expect": ["right"]})", "x_fail"));
+    dir.write("tests/t.in", "1\n");
+    const RunResult r = run_pset({"run", "X", "--solutions", solutions, "--bin", PSET_FIXTURE_DIR, "--tests",
+                                  (dir.path / "tests").string(), "--json"});
+    EXPECT_EQ(describe_end(r), "exit 1") << r.err;
+    EXPECT_EQ(json_findings(json::parse(r.out)),
+              std::vector<std::string>{"test t: the reference x_fail is crashed (exit 3: something went wrong "
+                                       "\xEF\xBF\xBD\xEF\xBF\xBD), so the test judges nothing"});
+}
+
 TEST(PsetRun, UsageErrors) {
     EXPECT_EQ(describe_end(run_pset({"run", "Q"})), "exit 2");
     TempDir dir;
@@ -674,6 +661,76 @@ TEST(PsetJobs, DefaultIsTheCpuAffinity) {
         EXPECT_EQ(describe_end(stress), "exit 0") << stress.err;
         EXPECT_NE(stress.out.find(fmt::format("seed 1, {} job{}\n", n, n == 1 ? "" : "s")), std::string::npos)
             << stress.out;
+    }
+}
+
+// ---- Command lines that are refused before anything runs ------------------------------------
+
+TEST(PsetCommands, RefusedAtOnceWithTheReason) {
+    TempDir dir;
+    const std::string file = dir.write("a_file", "x");
+    const struct {
+        std::vector<std::string> args;
+        const char* says;
+    } cases[] = {
+        {{"run", "a", "--time-limit", "nan"}, "seconds above 0"},
+        {{"run", "a", "--time-limit", "inf"}, "seconds above 0"},
+        {{"run", "a", "--time-limit", "0"}, "seconds above 0"},
+        {{"stress", "f_stack_b", "--time", "nan"}, "seconds above 0"},
+        {{"stress", "f_stack_b", "--time-limit", "-inf"}, "seconds above 0"},
+        {{"gen", "f", "--seed", "-1"}, "0 to 18446744073709551615"},
+        {{"gen", "f", "--seed", "18446744073709551616"}, "0 to 18446744073709551615"},
+        {{"gen", "f", "--seed", "99999999999999999999999"}, "0 to 18446744073709551615"},
+        {{"stress", "f_stack_b", "--seed", "-1"}, "0 to 18446744073709551615"},
+        {{"gen", "f", "--rows", "0"}, "--rows must be 1 to 999"},
+        {{"gen", "grid_closure", "--max", "--cols", "3"}, "cannot go with --cols"},
+        {{"stress", "f_stack_b", "--rows", "0"}, "--rows must be 1 to 999"},
+        {{"stress", "f_stack_b", "--save", file}, "a file, not a folder"},
+        {{"stress", "f_stack_b", "--against", "f_stack_b"}, "names the solution itself"},
+        {{"stress", "f_stack_a"}, "is the reference of problem F"},
+        {{"stress", "grid_closure"}, "is a problem: stress takes one of its solutions (f_stack_b, "},
+        {{"stress", "f_stack_b", "--ignore", "slow"}, "no verdict other than right"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(fmt::format("pset {}", fmt::join(c.args, " ")));
+        const RunResult r = run_pset(c.args);
+        EXPECT_EQ(describe_end(r), "exit 2") << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "") << "nothing ran";
+    }
+    EXPECT_EQ(read_file(file), "x");
+}
+
+// Relative paths name what they name where pset was started, though every run has a
+// directory of its own.
+TEST(PsetCommands, RelativePathsOfPrograms) {
+    const std::string build = std::filesystem::path(PSET_BIN_DIR).parent_path().string();
+    const RunResult run = run_pset_in(build, {"run", "a", "--bin", "bin", "--json"});
+    EXPECT_EQ(describe_end(run), "exit 0") << run.err;
+    for (const json& s : json::parse(run.out)["problems"][0]["solutions"])
+        for (const json& cell : s["runs"]) EXPECT_NE(cell["verdict"], "crashed") << s["name"];
+    const RunResult stress = run_pset_in(PSET_BIN_DIR, {"stress", "./f_rays", "--tests", "20"});
+    EXPECT_EQ(describe_end(stress), "exit 0") << stress.out << stress.err;
+    EXPECT_NE(stress.out.find("no difference in 20 tests"), std::string::npos) << stress.out;
+}
+
+// The solutions file of the checkout one works in: the current folder or its parents.
+TEST(PsetCommands, FindsTheSolutionsFileOfTheCurrentFolder) {
+    TempDir dir;
+    json only_d = json::parse(read_file(std::string(PSET_SOURCE_DIR) + "/problems.json"));
+    json kept = json::array();
+    for (const json& p : only_d["problems"])
+        if (p["letter"] == "D") kept.push_back(p);
+    only_d["problems"] = kept;
+    dir.write("problems.json", only_d.dump());
+    std::filesystem::create_directories(dir.path / "deeper" / "still");
+    const std::string samples = std::string(PSET_SOURCE_DIR) + "/samples";
+    for (const std::string& where : {dir.path.string(), (dir.path / "deeper" / "still").string()}) {
+        const RunResult r = run_pset_in(where, {"run", "--tests", samples, "--json", "--bin", PSET_BIN_DIR});
+        EXPECT_EQ(describe_end(r), "exit 0") << r.err;
+        const json root = json::parse(r.out);
+        ASSERT_EQ(root["problems"].size(), 1u) << where;
+        EXPECT_EQ(root["problems"][0]["letter"], "D");
     }
 }
 

@@ -282,6 +282,12 @@ StressResult stress(const StressSetup& setup) {
     result.first_test = inputs[*hit];
     result.failure = *failing[*hit].failure;
 
+    if (result.failure.verdict == Verdict::time_limit) {
+        result.not_shrunk = true;
+        result.smallest = result.first_test;
+        result.trial = failing[*hit];
+        return result;
+    }
     const Clock::time_point shrinking = Clock::now();
     const Failure target = result.failure;
     // A failure that took k tests to find gets about 10 k tests on each smaller rung.
@@ -302,10 +308,14 @@ StressResult stress(const StressSetup& setup) {
     return result;
 }
 
+std::string render_stress_header(const StressSetup& setup) {
+    return fmt::format("pset stress: {} against {} on tests of `{}`, seed {}, {} job{}\n", setup.solution,
+                       setup.reference, problems::command_line(setup.options, false), setup.seed, setup.jobs,
+                       setup.jobs == 1 ? "" : "s");
+}
+
 std::string render_stress(const StressSetup& setup, const StressResult& result) {
-    std::string out = fmt::format("pset stress: {} against {} on tests of `{}`, seed {}, {} job{}\n", setup.solution,
-                                  setup.reference, problems::command_line(setup.options, false), setup.seed, setup.jobs,
-                                  setup.jobs == 1 ? "" : "s");
+    std::string out;
     std::string ignored;
     for (const auto& [verdict, count] : result.ignored)
         ignored += fmt::format("{}{} {}", ignored.empty() ? "" : ", ", count, verdict_name(verdict));
@@ -322,18 +332,25 @@ std::string render_stress(const StressSetup& setup, const StressResult& result) 
                        f.reference ? "the reference " + setup.reference : setup.solution, phrase(f.verdict),
                        result.index, result.tests, result.seconds, ignored, problems::command_line(result.first),
                        setup.options.problem->size_of(result.first_test));
-    out += fmt::format("shrunk in {:.2f} s ({} tests{}):\n", result.shrink_seconds, result.shrink_tries,
-                       result.interrupted        ? ", then interrupted"
-                       : result.shrink_cut_short ? ", cut short by the limit of tests"
-                                                 : "");
-    if (result.generated)
-        out += fmt::format("    by smaller generator options: {}  ({})\n", problems::command_line(*result.generated),
-                           setup.options.problem->size_of(result.generated_test));
-    if (result.smallest == (result.generated ? result.generated_test : result.first_test))
-        out += "    no smaller step in the problem's terms fails the same way\n";
-    else
-        out += fmt::format("    by steps in the problem's terms: {}\n", setup.options.problem->size_of(result.smallest));
-    out += fmt::format("smallest test, {}.in:\n{}", letter_file(setup), indented(result.smallest));
+    if (result.not_shrunk) {
+        out += "not shrunk: every step of a time-limit failure waits out a whole time limit\n";
+    } else {
+        out += fmt::format("shrunk in {:.2f} s ({} tests{}):\n", result.shrink_seconds, result.shrink_tries,
+                           result.interrupted        ? ", then interrupted"
+                           : result.shrink_cut_short ? ", cut short by the limit of tests"
+                                                     : "");
+        if (result.generated)
+            out += fmt::format("    by smaller generator options: {}  ({})\n",
+                               problems::command_line(*result.generated),
+                               setup.options.problem->size_of(result.generated_test));
+        if (result.smallest == (result.generated ? result.generated_test : result.first_test))
+            out += "    no smaller step in the problem's terms fails the same way\n";
+        else
+            out += fmt::format("    by steps in the problem's terms: {}\n",
+                               setup.options.problem->size_of(result.smallest));
+    }
+    out += fmt::format("{} test, {}.in:\n{}", result.not_shrunk ? "the" : "smallest", letter_file(setup),
+                       indented(result.smallest));
     const std::string file = letter_file(setup);
     out += fmt::format("{} (reference) answers:\n{}", setup.reference, outcome(result.trial.reference, file));
     out += fmt::format("{} answers:\n{}", setup.solution, outcome(result.trial.solution, file));

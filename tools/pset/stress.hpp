@@ -64,6 +64,7 @@ struct StressResult {
     int64_t shrink_tries = 0;                // tests run while shrinking
     double shrink_seconds = 0;
     bool shrink_cut_short = false;           // the limit on shrinking tries was reached
+    bool not_shrunk = false;                 // a time-limit failure: kept as found
     bool interrupted = false;                // the search or the shrinking was interrupted
 };
 
@@ -92,7 +93,10 @@ Shrunk shrink_failing(const problems::Request& first, const std::string& test, i
 
 StressResult stress(const StressSetup& setup);
 
-// The report: what was run, the first failing test, and the smallest test with both
+// The first line of the report, printed before the search starts.
+std::string render_stress_header(const StressSetup& setup);
+
+// The rest of the report: the first failing test, and the smallest test with both
 // answers; or how many tests passed in how many seconds.
 std::string render_stress(const StressSetup& setup, const StressResult& result);
 
