@@ -3,12 +3,46 @@
 // of running print sums, one element per command, and a 64-bit total of the jump
 // contributions. The running sums are 32 bits wide and wrap, so a list whose print sums
 // leave the 32-bit range is answered modulo 2^32 in them; the answer has no line end.
+// It refuses a number past the 32-bit range, and an answer it cannot write.
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <string>
 #include <vector>
 
-static int refuse(const char* why) {
-    std::fprintf(stderr, "h_prefix: %s\n", why);
+static int refuse(const std::string& why) {
+    std::fprintf(stderr, "h_prefix: %s\n", why.c_str());
+    return 1;
+}
+
+// Reads one integer as scanf's "%d" (or "%lld") does: white space skipped, an optional
+// sign, then the digits up to the first other character, which stays unread. Returns what
+// scanf returns: 1; 0 when no digit follows (a sign is taken, the value stays as it was);
+// EOF when the input ends before anything but white space. A number outside the type's
+// range, whose conversion scanf leaves to the C library, is refused: the program ends there.
+template <typename Int>
+static int scan_integer(Int& value) {
+    int c = std::getc(stdin);
+    while (c == ' ' || (c >= '\t' && c <= '\r')) c = std::getc(stdin);
+    if (c == EOF) return EOF;
+    const bool negative = c == '-';
+    if (c == '-' || c == '+') c = std::getc(stdin);
+    if (c < '0' || c > '9') {
+        if (c != EOF) std::ungetc(c, stdin);
+        return 0;
+    }
+    const uint64_t limit = uint64_t{std::numeric_limits<Int>::max()} + (negative ? 1 : 0);
+    uint64_t magnitude = 0;
+    for (; c >= '0' && c <= '9'; c = std::getc(stdin)) {
+        const uint64_t digit = static_cast<uint64_t>(c - '0');
+        if (magnitude > (limit - digit) / 10)
+            std::exit(refuse("a number in h.in lies outside the " +
+                             std::to_string(8 * sizeof(Int)) + "-bit range"));
+        magnitude = magnitude * 10 + digit;
+    }
+    if (c != EOF) std::ungetc(c, stdin);
+    value = static_cast<Int>(negative ? 0 - magnitude : magnitude);
     return 1;
 }
 
@@ -31,11 +65,11 @@ int main() {
     while (std::scanf("%10s", word) > 0) {
         if (word[0] == 'p') {               // only the first character decides the kind
             int32_t x = 0;                  // a missing number reads as 0
-            std::scanf("%d", &x);
+            scan_integer(x);
             prefix.push_back(plus32(prefix.back(), x));
         } else {
             int32_t a = 0, b = 0;
-            std::scanf("%d %d", &a, &b);
+            if (scan_integer(a) == 1) scan_integer(b);
             prefix.push_back(prefix.back());
             const int64_t j = static_cast<int64_t>(prefix.size()) - 1;
             if (a < 1 || a > j) {            // P(a - 1) would lie outside the array
@@ -51,5 +85,6 @@ int main() {
 
     const uint64_t result = total + static_cast<uint64_t>(static_cast<int64_t>(prefix.back()));
     std::printf("%lld", static_cast<long long>(static_cast<int64_t>(result)));
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) return refuse("cannot write h.out");
     return 0;
 }

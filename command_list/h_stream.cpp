@@ -4,14 +4,29 @@
 // sums and the answers of every prefix of the list. Unlike h_prefix it reads every number
 // as 64 bits and keeps every sum in 64 bits (wrapping modulo 2^64), so print sums beyond
 // 32 bits stay exact; it takes fewer than 200000 commands and ends its answer with a line end.
+// It refuses a number past the 64-bit range, and an answer it cannot write.
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <limits>
 #include <string>
 
-static int refuse(const char* why) {
-    std::fprintf(stderr, "h_stream: %s\n", why);
+static int refuse(const std::string& why) {
+    std::fprintf(stderr, "h_stream: %s\n", why.c_str());
     return 1;
+}
+
+// Extracts one integer as >> does, into a variable that holds 0 before. Past the type's
+// range >> fails and leaves the nearest limit in it: such a number is refused, and the
+// program ends there.
+template <typename Int>
+static void read_integer(std::istream& in, Int& value) {
+    in >> value;
+    if (in.fail() && (value == std::numeric_limits<Int>::max() ||
+                      value == std::numeric_limits<Int>::min()))
+        std::exit(refuse("a number in h.in lies outside the " + std::to_string(8 * sizeof(Int)) +
+                         "-bit range"));
 }
 
 struct command {
@@ -50,10 +65,11 @@ int main() {
         if (next >= kTable) return refuse("200000 commands or more exceed the table of 200000");
         int64_t first = 0, second = 0;      // a missing number reads as 0
         if (word[0] == 'p') {               // only the first character decides the kind
-            in >> first;
+            read_integer(in, first);
             command_table[next] = {0, first, first};
         } else {
-            in >> first >> second;
+            read_integer(in, first);
+            read_integer(in, second);
             command_table[next] = {1, first, second};
         }
         ++next;
@@ -79,5 +95,6 @@ int main() {
     }
 
     out << answer[next - 1] << std::endl;
+    if (!out.flush()) return refuse("cannot write h.out");
     return 0;
 }

@@ -2,13 +2,34 @@
 // every round) by playing the rounds one by one and judging the health values after each.
 // Differs from a_duel_a in two points: it has no round limit, so it also answers duels
 // decided after round 999; and it writes its word with no line end.
+// It refuses a number past the 32-bit range, and an answer it cannot write.
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
+#include <limits>
+#include <string>
 
-static int refuse(const char* why) {
-    std::fprintf(stderr, "a_duel_b: %s\n", why);
+static int refuse(const std::string& why) {
+    std::fprintf(stderr, "a_duel_b: %s\n", why.c_str());
     return 1;
+}
+
+// Extracts one integer as >> does, into a variable that holds 0 before. Past the type's
+// range >> fails and leaves the nearest limit in it: such a number is refused, and the
+// program ends there.
+template <typename Int>
+static void read_integer(std::istream& in, Int& value) {
+    in >> value;
+    if (in.fail() && (value == std::numeric_limits<Int>::max() ||
+                      value == std::numeric_limits<Int>::min()))
+        std::exit(refuse("a number in a.in lies outside the " + std::to_string(8 * sizeof(Int)) +
+                         "-bit range"));
+}
+
+// The answer counts only once it has reached a.out: a failed write is refused.
+static int written() {
+    return std::cout.flush() ? 0 : refuse("cannot write a.out");
 }
 
 // Health values wrap modulo 2^32, as 32-bit subtraction does.
@@ -20,14 +41,17 @@ int main() {
     if (!std::freopen("a.in", "r", stdin)) return refuse("cannot open a.in");
     if (!std::freopen("a.out", "w", stdout)) return refuse("cannot create a.out");
     int32_t hit1 = 0, health1 = 0, hit2 = 0, health2 = 0;
-    std::cin >> hit1 >> health1 >> hit2 >> health2;
+    read_integer(std::cin, hit1);
+    read_integer(std::cin, health1);
+    read_integer(std::cin, hit2);
+    read_integer(std::cin, health2);
 
     for (;;) {
         health1 = minus(health1, hit2);     // both sides hit at once
         health2 = minus(health2, hit1);
-        if (health1 <= 0 && health2 <= 0) { std::cout << "DRAW"; return 0; }
-        if (health1 <= 0) { std::cout << "LOSE"; return 0; }
-        if (health2 <= 0) { std::cout << "WIN"; return 0; }
+        if (health1 <= 0 && health2 <= 0) { std::cout << "DRAW"; return written(); }
+        if (health1 <= 0) { std::cout << "LOSE"; return written(); }
+        if (health2 <= 0) { std::cout << "WIN"; return written(); }
         // With no limit, only two zero hit values keep a duel going forever; any non-zero
         // hit value wraps the other health value to 0 or below within 2^32 rounds.
         if (hit1 == 0 && hit2 == 0) return refuse("the duel is never decided: both hit values are 0");

@@ -26,11 +26,11 @@ root=$(pwd)
 # Every solver, the folder of its source, and its hang timeout in milliseconds under the
 # sanitizers: generous where the program's own work is long by design (a duel of 2^31 rounds,
 # a full sweep per completed block, one pass over 177 million signs, a blind random search).
-# A fourth word "memory" marks c_search: an input's count of values decides its storage, n
-# groups of 32 bytes and a heap block each in this 64-bit build, and it refuses a count only
-# where a 32-bit program's 2 GiB cannot hold even the values, the groups' sums and their
-# dealt values (12 bytes a value). In between, the fuzz build meets its memory limit: such
-# aborts are the program's own storage, reported in a column of their own, not failures.
+# A fourth word "memory" marks c_search: an input's count of values decides its storage (68
+# bytes a value in a 64-bit build; it refuses a count past 2 GiB of it before allocating),
+# and the sanitizers' own bookkeeping brings its largest counts near the memory limit (some
+# 90 bytes a value, 2.8 GB at the largest count): an abort there is the program's own
+# storage, reported in a column of its own, not a failure.
 solvers=(
   "a_duel_a duel 1000"             "a_duel_b duel 20000"
   "d_formula formula 1000"         "g_absent absent_substring 2000"

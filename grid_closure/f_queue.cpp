@@ -6,9 +6,12 @@
 // become completable. Because the scan stops at the first fill of a row, a block completable
 // in the input whose empty cell lies further right in that row can stay open: the answer can
 // fall short of the closure count. It writes the bare digits, with no line end.
+// It refuses a number past the 32-bit range, and an answer it cannot write.
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <limits>
 #include <queue>
 #include <string>
 #include <utility>
@@ -17,7 +20,8 @@ static int32_t N, M;
 // grid[i][j] holds the character read for cell (i, j), from 1; row and column 0, N + 1 and
 // M + 1 keep the zero byte, so that every cell has its eight neighbours inside the table.
 static char grid[1001][1001];
-// Opened before main, in this order; closed at exit in reverse, which flushes the answer.
+// Opened before main, in this order, and closed at exit in reverse; main flushes the answer
+// itself, so that a failed write is seen and refused.
 static std::ifstream input("f.in");
 static std::ofstream output("f.out");
 static std::queue<std::pair<int32_t, int32_t>> work_queue;   // filled cells, blocks unexamined
@@ -25,6 +29,18 @@ static std::queue<std::pair<int32_t, int32_t>> work_queue;   // filled cells, bl
 static int refuse(const std::string& why) {
     std::fprintf(stderr, "f_queue: %s\n", why.c_str());
     return 1;
+}
+
+// Extracts one integer as >> does, into a variable that holds 0 before. Past the type's
+// range >> fails and leaves the nearest limit in it: such a number is refused, and the
+// program ends there.
+template <typename Int>
+static void read_integer(std::istream& in, Int& value) {
+    in >> value;
+    if (in.fail() && (value == std::numeric_limits<Int>::max() ||
+                      value == std::numeric_limits<Int>::min()))
+        std::exit(refuse("a number in f.in lies outside the " + std::to_string(8 * sizeof(Int)) +
+                         "-bit range"));
 }
 
 static bool filled(int32_t i, int32_t j) { return grid[i][j] == '#'; }
@@ -48,7 +64,8 @@ static void fill_if_empty(int32_t i, int32_t j) {
 int main() {
     if (!input.is_open()) return refuse("cannot open f.in");
     if (!output.is_open()) return refuse("cannot create f.out");
-    input >> N >> M;
+    read_integer(input, N);
+    read_integer(input, M);
     if (N > 999) return refuse(std::to_string(N) + " rows exceed the limit of 999");
     if (M > 999) return refuse(std::to_string(M) + " columns exceed the limit of 999");
     for (int32_t i = 1; i <= N; ++i)
@@ -77,6 +94,7 @@ int main() {
     int32_t count = 0;
     for (int32_t i = 1; i <= N; ++i)
         for (int32_t j = 1; j <= M; ++j) count += filled(i, j);
-    output << count;                        // no line end, no flush: written out at exit
+    output << count;                        // no line end
+    if (!output.flush()) return refuse("cannot write f.out");
     return 0;
 }

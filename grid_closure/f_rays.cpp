@@ -5,8 +5,11 @@
 // lines along the axes (down, right, up, left); passes repeat until one completes nothing.
 // Writes the closure count. f_rays_diag differs only in its direction table, which changes
 // the number of passes and not the answer.
+// It refuses a number past the 32-bit range, and an answer it cannot write.
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <limits>
 #include <string>
 #include <utility>
 
@@ -20,6 +23,36 @@ static const int32_t col_step[4] = {0, 1, 0, -1};
 
 static int refuse(const std::string& why) {
     std::fprintf(stderr, "f_rays: %s\n", why.c_str());
+    return 1;
+}
+
+// Reads one integer as scanf's "%d" (or "%lld") does: white space skipped, an optional
+// sign, then the digits up to the first other character, which stays unread. Returns what
+// scanf returns: 1; 0 when no digit follows (a sign is taken, the value stays as it was);
+// EOF when the input ends before anything but white space. A number outside the type's
+// range, whose conversion scanf leaves to the C library, is refused: the program ends there.
+template <typename Int>
+static int scan_integer(Int& value) {
+    int c = std::getc(stdin);
+    while (c == ' ' || (c >= '\t' && c <= '\r')) c = std::getc(stdin);
+    if (c == EOF) return EOF;
+    const bool negative = c == '-';
+    if (c == '-' || c == '+') c = std::getc(stdin);
+    if (c < '0' || c > '9') {
+        if (c != EOF) std::ungetc(c, stdin);
+        return 0;
+    }
+    const uint64_t limit = uint64_t{std::numeric_limits<Int>::max()} + (negative ? 1 : 0);
+    uint64_t magnitude = 0;
+    for (; c >= '0' && c <= '9'; c = std::getc(stdin)) {
+        const uint64_t digit = static_cast<uint64_t>(c - '0');
+        if (magnitude > (limit - digit) / 10)
+            std::exit(refuse("a number in f.in lies outside the " +
+                             std::to_string(8 * sizeof(Int)) + "-bit range"));
+        magnitude = magnitude * 10 + digit;
+    }
+    if (c != EOF) std::ungetc(c, stdin);
+    value = static_cast<Int>(negative ? 0 - magnitude : magnitude);
     return 1;
 }
 
@@ -54,7 +87,7 @@ static void extend_rays(int32_t r, int32_t c) {
 int main() {
     if (!std::freopen("f.in", "r", stdin)) return refuse("cannot open f.in");
     if (!std::freopen("f.out", "w", stdout)) return refuse("cannot create f.out");
-    if (std::scanf("%d%d", &N, &M) != 2) {}              // a failed read leaves the zeros
+    if (scan_integer(N) == 1) scan_integer(M);          // a failed read leaves the zeros
     if (N > 1099) return refuse(std::to_string(N) + " rows exceed the limit of 1099");
     if (M > 1099) return refuse(std::to_string(M) + " columns exceed the limit of 1099");
     for (int32_t i = 0; i < N; ++i) {
@@ -92,5 +125,6 @@ int main() {
     for (int32_t i = 0; i < N; ++i)
         for (int32_t j = 0; j < M; ++j) sum += grid[i][j];
     std::printf("%d\n", sum);
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) return refuse("cannot write f.out");
     return 0;
 }

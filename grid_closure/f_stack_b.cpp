@@ -6,9 +6,12 @@
 // completable block far from it stays open; and a seed (0, 0) with one, two or four filled
 // cells gets all of its cells filled. So its answer can fall below the closure count, or
 // rise above it.
+// It refuses a number past the 32-bit range, and an answer it cannot write.
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,6 +23,18 @@ static std::vector<std::pair<int32_t, int32_t>> candidates;   // (row, column), 
 static int refuse(const std::string& why) {
     std::fprintf(stderr, "f_stack_b: %s\n", why.c_str());
     return 1;
+}
+
+// Extracts one integer as >> does, into a variable that holds 0 before. Past the type's
+// range >> fails and leaves the nearest limit in it: such a number is refused, and the
+// program ends there.
+template <typename Int>
+static void read_integer(std::istream& in, Int& value) {
+    in >> value;
+    if (in.fail() && (value == std::numeric_limits<Int>::max() ||
+                      value == std::numeric_limits<Int>::min()))
+        std::exit(refuse("a number in f.in lies outside the " + std::to_string(8 * sizeof(Int)) +
+                         "-bit range"));
 }
 
 static int32_t block_sum(int32_t i, int32_t j) {
@@ -55,7 +70,8 @@ static void fill_block(int32_t i, int32_t j) {
 int main() {
     if (!std::freopen("f.in", "r", stdin)) return refuse("cannot open f.in");
     if (!std::freopen("f.out", "w", stdout)) return refuse("cannot create f.out");
-    std::cin >> N >> M;
+    read_integer(std::cin, N);
+    read_integer(std::cin, M);
     if (N > 1000) return refuse(std::to_string(N) + " rows exceed the table of 1000");
     if (M > 1000) return refuse(std::to_string(M) + " columns exceed the table of 1000");
     for (int32_t i = 0; i < N; ++i)
@@ -83,5 +99,6 @@ int main() {
     for (int32_t i = 0; i < N; ++i)
         for (int32_t j = 0; j < M; ++j) sum += grid[i][j];
     std::cout << sum << std::endl;
+    if (!std::cout.flush()) return refuse("cannot write f.out");
     return 0;
 }

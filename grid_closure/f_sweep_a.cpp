@@ -3,9 +3,12 @@
 // each sweep visits every anchor in row-major order and completes the first completable
 // block it meets; sweeps start again from the top until one completes nothing. Slow by
 // design (a whole sweep per completed block); writes the closure count.
+// It refuses a number past the 32-bit range, and an answer it cannot write.
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
+#include <limits>
 #include <string>
 
 static int32_t N, M;
@@ -21,10 +24,23 @@ static int refuse(const std::string& why) {
     return 1;
 }
 
+// Extracts one integer as >> does, into a variable that holds 0 before. Past the type's
+// range >> fails and leaves the nearest limit in it: such a number is refused, and the
+// program ends there.
+template <typename Int>
+static void read_integer(std::istream& in, Int& value) {
+    in >> value;
+    if (in.fail() && (value == std::numeric_limits<Int>::max() ||
+                      value == std::numeric_limits<Int>::min()))
+        std::exit(refuse("a number in f.in lies outside the " + std::to_string(8 * sizeof(Int)) +
+                         "-bit range"));
+}
+
 int main() {
     if (!std::freopen("f.in", "r", stdin)) return refuse("cannot open f.in");
     if (!std::freopen("f.out", "w", stdout)) return refuse("cannot create f.out");
-    std::cin >> N >> M;
+    read_integer(std::cin, N);
+    read_integer(std::cin, M);
     if (N > 1000) return refuse(std::to_string(N) + " rows exceed the table of 1000");
     if (M > 1000) return refuse(std::to_string(M) + " columns exceed the table of 1000");
 
@@ -53,5 +69,6 @@ int main() {
     for (int32_t i = 0; i < N; ++i)
         for (int32_t j = 0; j < M; ++j) sum += grid[i][j];
     std::cout << sum << std::endl;
+    if (!std::cout.flush()) return refuse("cannot write f.out");
     return 0;
 }

@@ -3,10 +3,13 @@
 // subset sums to 100, counts it, takes out the subset that a backward walk through the
 // table picks, and reverses the order of the rest. The first group taken can spoil later
 // passes, so the count can be below total / 100 even where the values split completely.
+// It refuses a number past the 32-bit range, and an answer it cannot write.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -21,20 +24,34 @@ static int refuse(const std::string& why) {
     return 1;
 }
 
+// Extracts one integer as >> does, into a variable that holds 0 before. Past the type's
+// range >> fails and leaves the nearest limit in it: such a number is refused, and the
+// program ends there.
+template <typename Int>
+static void read_integer(std::istream& in, Int& value) {
+    in >> value;
+    if (in.fail() && (value == std::numeric_limits<Int>::max() ||
+                      value == std::numeric_limits<Int>::min()))
+        std::exit(refuse("a number in c.in lies outside the " + std::to_string(8 * sizeof(Int)) +
+                         "-bit range"));
+}
+
 int main() {
     if (!std::freopen("c.in", "r", stdin)) return refuse("cannot open c.in");
     if (!std::freopen("c.out", "w", stdout)) return refuse("cannot create c.out");
     std::ios::sync_with_stdio(false);
-    std::cin >> n;
+    read_integer(std::cin, n);
     if (n < 0) return refuse("a negative count of values: " + std::to_string(n));
     if (n > 127) return refuse(std::to_string(n) + " values exceed the table of 127");
     items.push_back(-1);
     for (int32_t i = 0; i < n; ++i) {
         int32_t value = 0;                  // a value missing from c.in counts as 0
-        std::cin >> value;
-        // s - w would then index beyond column 100 of the tables.
-        if (value < 0) return refuse("the negative value " + std::to_string(value) +
-                                     " would index outside the tables");
+        read_integer(std::cin, value);
+        // The tables hold the sums 0 to 100 of values of 0 or more: with a negative value
+        // s - w passes column 100, and the backward walk can leave the tables.
+        if (value < 0)
+            return refuse("the value " + std::to_string(value) +
+                          " is negative; the subset-sum tables take values of 0 or more");
         items.push_back(value);
     }
 
@@ -84,6 +101,8 @@ int main() {
         n = static_cast<int32_t>(items.size()) - 1;
     }
 
-    std::cout << count;                     // no line end; the stream is flushed at exit
+    std::cout << count;                     // no line end
+    // The detached stream is flushed here, so that a failed write is refused.
+    if (!std::cout.flush()) return refuse("cannot write c.out");
     return 0;
 }

@@ -5,9 +5,13 @@
 // Its moves are blind to the penalty, so on larger inputs the search can take very long; a
 // search that cannot finish (a value that no group of 0 or 100 can hold, too few groups left
 // that hold values) is refused.
+// It refuses a number past the 32-bit range, a count of values whose storage would pass
+// 2 GiB at 68 bytes a value (before it allocates any), and an answer it cannot write.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <limits>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -19,10 +23,50 @@ struct Group {
     int32_t sum = 0;
 };
 
+// Storage for n values, all of it allocated before the search: the values (4 bytes each),
+// the groups (32 bytes each in a 64-bit build, 16 in a 32-bit one) and the heap block of
+// each group's one-value list (the allocator's smallest, 32 or 16 bytes): 68 bytes a value,
+// or 36 (measured peaks at 20 million values: 1.33 GB and 0.71 GB). The moves add little: a
+// list outgrows its first block only past six values. A 32-bit program holds at most 2 GiB;
+// the count is held to what 2 GiB take at 68 bytes a value, the same limit in every build.
+constexpr int64_t kBytesPerValue = 68;
+static_assert(sizeof(int32_t) + sizeof(Group) + 4 * sizeof(void*) <= kBytesPerValue);
+constexpr int32_t kMostValues = static_cast<int32_t>((int64_t{1} << 31) / kBytesPerValue);
+
 static int32_t penalty;                     // sum of every group's term, in 32-bit arithmetic
 
 static int refuse(const std::string& why) {
     std::fprintf(stderr, "c_search: %s\n", why.c_str());
+    return 1;
+}
+
+// Reads one integer as scanf's "%d" (or "%lld") does: white space skipped, an optional
+// sign, then the digits up to the first other character, which stays unread. Returns what
+// scanf returns: 1; 0 when no digit follows (a sign is taken, the value stays as it was);
+// EOF when the input ends before anything but white space. A number outside the type's
+// range, whose conversion scanf leaves to the C library, is refused: the program ends there.
+template <typename Int>
+static int scan_integer(Int& value) {
+    int c = std::getc(stdin);
+    while (c == ' ' || (c >= '\t' && c <= '\r')) c = std::getc(stdin);
+    if (c == EOF) return EOF;
+    const bool negative = c == '-';
+    if (c == '-' || c == '+') c = std::getc(stdin);
+    if (c < '0' || c > '9') {
+        if (c != EOF) std::ungetc(c, stdin);
+        return 0;
+    }
+    const uint64_t limit = uint64_t{std::numeric_limits<Int>::max()} + (negative ? 1 : 0);
+    uint64_t magnitude = 0;
+    for (; c >= '0' && c <= '9'; c = std::getc(stdin)) {
+        const uint64_t digit = static_cast<uint64_t>(c - '0');
+        if (magnitude > (limit - digit) / 10)
+            std::exit(refuse("a number in c.in lies outside the " +
+                             std::to_string(8 * sizeof(Int)) + "-bit range"));
+        magnitude = magnitude * 10 + digit;
+    }
+    if (c != EOF) std::ungetc(c, stdin);
+    value = static_cast<Int>(negative ? 0 - magnitude : magnitude);
     return 1;
 }
 
@@ -76,17 +120,15 @@ static int32_t take_out(Group& g) {
 
 static int search() {
     int32_t n = 0;
-    std::scanf("%d", &n);
+    scan_integer(n);
     if (n < 0) return refuse("a negative count of values: " + std::to_string(n));
-    // A 32-bit program holds at most 2 GiB: the values (4 bytes each) and the groups, each
-    // with its sum and the value dealt to it (8 bytes), must fit in it, on every word size.
-    if (12 * int64_t{n} > (int64_t{1} << 31))
-        return refuse(std::to_string(n) +
-                      " values need more than the 2 GiB a 32-bit program can hold");
+    if (n > kMostValues)
+        return refuse(std::to_string(n) + " values exceed the limit of " +
+                      std::to_string(kMostValues) + " (2 GiB at 68 bytes a value)");
     std::vector<int32_t> values(static_cast<std::size_t>(n), 0);
     for (int32_t& value : values) {
         const auto before = std::ftell(stdin);
-        const int read = std::scanf("%d", &value);
+        const int read = scan_integer(value);
         // At the end of the file, or after a failed read that took no character, every later
         // read fails the same way and leaves its value 0: stop there. (A failed read can take
         // a sign: "+-5" fails at the '+' and then reads -5.)
@@ -173,6 +215,7 @@ static int search() {
     int32_t answer = 0;
     for (const Group& g : groups) answer = plus(answer, g.sum / 100);
     std::printf("%d\n", answer);
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) return refuse("cannot write c.out");
     return 0;
 }
 

@@ -6,14 +6,48 @@
 // segment of one position; with a negative cost it can miss the cheapest cover (a lone '-'
 // with costs 20 and -11 gives 20, not 9). With both costs non-negative it writes the
 // cheapest cover cost.
+// It refuses a count past the 32-bit range, a cost past the 64-bit range, and an answer it
+// cannot write.
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
+#include <limits>
 #include <string>
 #include <vector>
 
 static int refuse(const std::string& why) {
     std::fprintf(stderr, "i_bits_a: %s\n", why.c_str());
+    return 1;
+}
+
+// Reads one integer as scanf's "%d" (or "%lld") does: white space skipped, an optional
+// sign, then the digits up to the first other character, which stays unread. Returns what
+// scanf returns: 1; 0 when no digit follows (a sign is taken, the value stays as it was);
+// EOF when the input ends before anything but white space. A number outside the type's
+// range, whose conversion scanf leaves to the C library, is refused: the program ends there.
+template <typename Int>
+static int scan_integer(Int& value) {
+    int c = std::getc(stdin);
+    while (c == ' ' || (c >= '\t' && c <= '\r')) c = std::getc(stdin);
+    if (c == EOF) return EOF;
+    const bool negative = c == '-';
+    if (c == '-' || c == '+') c = std::getc(stdin);
+    if (c < '0' || c > '9') {
+        if (c != EOF) std::ungetc(c, stdin);
+        return 0;
+    }
+    const uint64_t limit = uint64_t{std::numeric_limits<Int>::max()} + (negative ? 1 : 0);
+    uint64_t magnitude = 0;
+    for (; c >= '0' && c <= '9'; c = std::getc(stdin)) {
+        const uint64_t digit = static_cast<uint64_t>(c - '0');
+        if (magnitude > (limit - digit) / 10)
+            std::exit(refuse("a number in i.in lies outside the " +
+                             std::to_string(8 * sizeof(Int)) + "-bit range"));
+        magnitude = magnitude * 10 + digit;
+    }
+    if (c != EOF) std::ungetc(c, stdin);
+    value = static_cast<Int>(negative ? 0 - magnitude : magnitude);
     return 1;
 }
 
@@ -58,7 +92,7 @@ int main() {
     if (!std::freopen("i.in", "r", stdin)) return refuse("cannot open i.in");
     if (!std::freopen("i.out", "w", stdout)) return refuse("cannot create i.out");
     int32_t n = 0;
-    std::scanf("%d", &n);
+    scan_integer(n);
     if (n < 0) return refuse("a negative number of signs: " + std::to_string(n));
     // A 32-bit program holds at most 2 GiB: the bit vector (a 32-bit word per 32 signs), the
     // plus count (4 bytes a sign) and the prefix cost (8 bytes a sign) must fit in it, on
@@ -76,11 +110,12 @@ int main() {
             if (std::scanf(" %c", &c) != 1) break;  // white space before the sign is skipped
             minus_bits[i] = c == '-';       // every other character counts as '+'
         }
-        long long a = 0, b = 0;             // the type that %lld stores: 64 bits
-        std::scanf("%lld %lld", &a, &b);
+        int64_t a = 0, b = 0;
+        if (scan_integer(a) == 1) scan_integer(b);
         std::printf("%lld\n", static_cast<long long>(solve(a, b, minus_bits)));
     } catch (const std::exception&) {       // std::bad_alloc or std::length_error
         return refuse(std::to_string(n) + " signs do not fit in memory");
     }
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) return refuse("cannot write i.out");
     return 0;
 }

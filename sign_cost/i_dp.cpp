@@ -4,9 +4,12 @@
 // A segment may begin only at a '-' (in row 0, 10^18 stands for "inside" at a '+'), so with
 // a negative cost it can miss the cheapest cover, and above 10^18 it writes 10^18.
 // Reads the signs as one word and writes the answer with no line end.
+// It refuses a number past the 64-bit range, and an answer it cannot write.
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
+#include <limits>
 #include <string>
 
 struct Row {
@@ -24,6 +27,23 @@ static int refuse(const std::string& why) {
     return 1;
 }
 
+// Extracts one integer as >> does, into a variable that holds 0 before. Past the type's
+// range >> fails and leaves the nearest limit in it: such a number is refused, and the
+// program ends there.
+template <typename Int>
+static void read_integer(std::istream& in, Int& value) {
+    in >> value;
+    if (in.fail() && (value == std::numeric_limits<Int>::max() ||
+                      value == std::numeric_limits<Int>::min()))
+        std::exit(refuse("a number in i.in lies outside the " + std::to_string(8 * sizeof(Int)) +
+                         "-bit range"));
+}
+
+// The answer counts only once it has reached i.out: a failed write is refused.
+static int written() {
+    return std::cout.flush() ? 0 : refuse("cannot write i.out");
+}
+
 // Costs are signed 64-bit and wrap modulo 2^64, as two's-complement sums do.
 static int64_t add(int64_t a, int64_t b) {
     return static_cast<int64_t>(static_cast<uint64_t>(a) + static_cast<uint64_t>(b));
@@ -36,12 +56,15 @@ static int64_t smaller(int64_t a, int64_t b) {
 int main() {
     if (!std::freopen("i.in", "r", stdin)) return refuse("cannot open i.in");
     if (!std::freopen("i.out", "w", stdout)) return refuse("cannot create i.out");
-    std::cin >> n >> signs >> unit_cost >> segment_surcharge;
+    read_integer(std::cin, n);
+    std::cin >> signs;
+    read_integer(std::cin, unit_cost);
+    read_integer(std::cin, segment_surcharge);
     if (n < 0) return refuse("a negative number of signs: " + std::to_string(n));
     if (n > 1000010) return refuse(std::to_string(n) + " signs exceed the table of 1000010");
     if (n == 0) {                           // the empty string costs nothing; there is no row n - 1
         std::cout << 0;
-        return 0;
+        return written();
     }
     if (static_cast<int64_t>(signs.size()) < n)
         return refuse("the sign word holds " + std::to_string(signs.size()) + " of the " +
@@ -60,7 +83,7 @@ int main() {
             cost_table[i] = {add(m, unit_cost),
                              smaller(before.inside, add(add(m, unit_cost), segment_surcharge))};
     }
-    // No line end and no flush: the stream reaches i.out when the program ends.
+    // No line end; written() flushes the stream into i.out.
     std::cout << smaller(cost_table[n - 1].outside, cost_table[n - 1].inside);
-    return 0;
+    return written();
 }

@@ -3,13 +3,17 @@
 // for a piece outside every segment and for an inverted segment are kept as two running
 // minima. Differs from i_split_b only in that recurrence (i_split_b tries every split
 // point, in O(n^2)); both write the cheapest cover cost for costs of either sign.
+// It refuses a count past the 32-bit range, a cost past the 64-bit range, and an answer it
+// cannot write.
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <limits>
 #include <string>
 
-// Opened before main runs, input first; closed at exit in the reverse order, which
-// flushes the answer into i.out.
+// Opened before main runs, input first, and closed at exit in the reverse order; main
+// flushes the answer into i.out itself, so that a failed write is seen and refused.
 static std::ifstream input("i.in");
 static std::ofstream output("i.out");
 
@@ -21,6 +25,18 @@ static int64_t plus_prefix[1000001];        // entry i: number of '+' among sign
 static int refuse(const std::string& why) {
     std::fprintf(stderr, "i_split_a: %s\n", why.c_str());
     return 1;
+}
+
+// Extracts one integer as >> does, into a variable that holds 0 before. Past the type's
+// range >> fails and leaves the nearest limit in it: such a number is refused, and the
+// program ends there.
+template <typename Int>
+static void read_integer(std::istream& in, Int& value) {
+    in >> value;
+    if (in.fail() && (value == std::numeric_limits<Int>::max() ||
+                      value == std::numeric_limits<Int>::min()))
+        std::exit(refuse("a number in i.in lies outside the " + std::to_string(8 * sizeof(Int)) +
+                         "-bit range"));
 }
 
 // Costs are signed 64-bit and wrap modulo 2^64, as two's-complement sums and products do.
@@ -43,7 +59,7 @@ static int64_t smaller(int64_t a, int64_t b) {
 int main() {
     if (!input.is_open()) return refuse("cannot open i.in");
     if (!output.is_open()) return refuse("cannot create i.out");
-    input >> n;
+    read_integer(input, n);
     if (n > 1000000) return refuse(std::to_string(n) + " signs exceed the tables of 1000000");
     minus_prefix[0] = 0;
     plus_prefix[0] = 0;
@@ -53,7 +69,8 @@ int main() {
         plus_prefix[i] = plus_prefix[i - 1] + (c == '+' ? 1 : 0);   // any other character
         minus_prefix[i] = minus_prefix[i - 1] + (c == '-' ? 1 : 0); // counts as neither
     }
-    input >> unit_cost >> segment_surcharge;
+    read_integer(input, unit_cost);
+    read_integer(input, segment_surcharge);
     const int64_t a = unit_cost, b = segment_surcharge;
 
     // cur is f(i - 1) at the start of step i; the best terms are the minima over the split
@@ -69,5 +86,6 @@ int main() {
         cur = smaller(y, x);
     }
     output << cur << std::endl;
+    if (!output.flush()) return refuse("cannot write i.out");
     return 0;
 }

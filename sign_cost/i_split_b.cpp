@@ -3,13 +3,17 @@
 // prefix and keeping all prefix answers in a table. Differs from i_split_a only in that
 // recurrence (i_split_a keeps two running minima, in O(n)); it is O(n^2), meant for small
 // n; both write the cheapest cover cost for costs of either sign.
+// It refuses a count past the 32-bit range, a cost past the 64-bit range, and an answer it
+// cannot write.
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <limits>
 #include <string>
 
-// Opened before main runs, input first; closed at exit in the reverse order, which
-// flushes the answer into i.out.
+// Opened before main runs, input first, and closed at exit in the reverse order; main
+// flushes the answer into i.out itself, so that a failed write is seen and refused.
 static std::ifstream input("i.in");
 static std::ofstream output("i.out");
 
@@ -22,6 +26,18 @@ static int64_t prefix_answer[1000001];      // entry i: f(i), the answer for the
 static int refuse(const std::string& why) {
     std::fprintf(stderr, "i_split_b: %s\n", why.c_str());
     return 1;
+}
+
+// Extracts one integer as >> does, into a variable that holds 0 before. Past the type's
+// range >> fails and leaves the nearest limit in it: such a number is refused, and the
+// program ends there.
+template <typename Int>
+static void read_integer(std::istream& in, Int& value) {
+    in >> value;
+    if (in.fail() && (value == std::numeric_limits<Int>::max() ||
+                      value == std::numeric_limits<Int>::min()))
+        std::exit(refuse("a number in i.in lies outside the " + std::to_string(8 * sizeof(Int)) +
+                         "-bit range"));
 }
 
 // Costs are signed 64-bit and wrap modulo 2^64, as two's-complement sums and products do.
@@ -40,7 +56,7 @@ static int64_t smaller(int64_t a, int64_t b) {
 int main() {
     if (!input.is_open()) return refuse("cannot open i.in");
     if (!output.is_open()) return refuse("cannot create i.out");
-    input >> n;
+    read_integer(input, n);
     if (n > 1000000) return refuse(std::to_string(n) + " signs exceed the tables of 1000000");
     // The answer is entry n: a negative n would read before the table.
     if (n < 0) return refuse("a negative number of signs: " + std::to_string(n));
@@ -52,7 +68,8 @@ int main() {
         plus_prefix[i] = plus_prefix[i - 1] + (c == '+' ? 1 : 0);   // any other character
         minus_prefix[i] = minus_prefix[i - 1] + (c == '-' ? 1 : 0); // counts as neither
     }
-    input >> unit_cost >> segment_surcharge;
+    read_integer(input, unit_cost);
+    read_integer(input, segment_surcharge);
     const int64_t a = unit_cost, b = segment_surcharge;
 
     // Signs j - 1 to i - 1 are one piece after split point j - 1: outside every segment
@@ -70,5 +87,6 @@ int main() {
         }
     }
     output << prefix_answer[n] << std::endl;
+    if (!output.flush()) return refuse("cannot write i.out");
     return 0;
 }

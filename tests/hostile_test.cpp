@@ -1,6 +1,7 @@
-// Every program against hostile input: missing and unwritable files, empty and binary files,
-// numbers at and past the 32-bit and 64-bit limits, dimensions and counts past every table,
-// words far longer than any buffer, and hostile argument lists for the two generators.
+// Every program against hostile input: missing and unwritable files, an output file on a full
+// device, empty and binary files, numbers at and past the 32-bit and 64-bit limits, dimensions
+// and counts past every table, words far longer than any buffer, and hostile argument lists
+// for the two generators.
 //
 // Each row of the corpus is one input; beside it stands what each program must do with it:
 //   answer(bytes)  the input is only odd: exit 0, nothing on standard error, exactly these bytes
@@ -64,6 +65,7 @@ struct Case {
     Input input;
     Expectations expect;  // program -> what it must do
     bool output_is_directory = false;
+    bool output_is_full = false;  // "<letter>.out" a link to /dev/full: it opens, writes fail
 };
 
 using Programs = std::vector<std::string>;
@@ -73,10 +75,8 @@ const Programs kD = {"d_formula"};
 const Programs kG = {"g_absent"};
 const Programs kH = {"h_prefix", "h_stream"};
 const Programs kI = {"i_dp", "i_split_a", "i_split_b", "i_bits_a", "i_bits_b"};
-// Problem F by how it reads its dimensions: stream extraction saturates a number past the
-// 32-bit range and fails (the same on every word size); scanf's "%d" leaves it to the C
-// library, which truncates on 64-bit and saturates on 32-bit, so exact answers would depend
-// on the word size there.
+// Problem F by how it reads its rows: cell by cell from a stream, or a row word at a time
+// with scanf's "%1099s".
 const Programs kFStream = {"f_stack_a",     "f_stack_b", "f_sweep_a", "f_sweep_b", "f_sweep_e",
                            "f_sweep_small", "f_sweep_c", "f_sweep_d", "f_queue"};
 const Programs kFScanf = {"f_shuffle", "f_rays", "f_rays_diag", "f_list"};
@@ -197,28 +197,18 @@ std::vector<Case> build_corpus() {
     for (const Programs* group : {&kA, &kC, &kD, &kF, &kG, &kH, &kI})
         c.push_back(
             {"output_is_a_directory", valid_input((*group)[0][0]), each(*group, refused()), true});
+    for (const Programs* group : {&kA, &kC, &kD, &kF, &kG, &kH, &kI})
+        c.push_back({"output_on_a_full_device", valid_input((*group)[0][0]),
+                     each(*group, refused()), false, true});
     c.push_back({"empty_file", "", nothing_read()});
     c.push_back({"white_space_only", " \t\r\n\v\f \n\n", nothing_read()});
     // Every reader stops at the first byte; problem H takes the first word for a jump whose
     // numbers are missing, so its target line is 0.
     c.push_back({"binary_bytes", kBinary,
                  but(nothing_read(), each(kH, refused()))});
-    // One number of a million digits: a stream extraction saturates it to 2147483647 and
-    // fails, so dimensions and counts read that way are past every table (c_sum's reads of
-    // the values all fail: its total stays 0). "%d" gives -1 on 64-bit and 2147483647 on
-    // 32-bit: a count refused either way, but the rules leave that to the C library.
-    c.push_back({"a_number_of_a_million_digits", Input(million_digits),
-                 each_answers(kA, "DRAW") + each_answers(kD, "0.0") + each_answers(kG, "a") +
-                     each(kFStream, refused()) + each(kFScanf, sound()) +
-                     Expectations{{"i_dp", refused()},
-                                  {"i_split_a", refused()},
-                                  {"i_split_b", refused()},
-                                  {"i_bits_a", sound()},
-                                  {"i_bits_b", sound()},
-                                  {"c_sum", answer("0")},
-                                  {"c_rounds", refused()},
-                                  {"c_search", sound()}} +
-                     each(kH, refused())});
+    // One number of a million digits, past every integer type: refused by every reader
+    // (problem H takes it for a jump word with no numbers, whose target line 0 is refused).
+    c.push_back({"a_number_of_a_million_digits", Input(million_digits), each(kSolvers, refused())});
     // The file ends after its first number; the rest reads as 0 (problem H: a print command
     // without its number).
     c.push_back({"cut_off_after_the_first_number", "5\n", each_answers(kA, "DRAW")});
@@ -235,10 +225,9 @@ std::vector<Case> build_corpus() {
                  each_answers(kA, "DRAW")});
     c.push_back({"all_four_at_the_32_bit_minimum",
                  "-2147483648 -2147483648 -2147483648 -2147483648\n", each_answers(kA, "DRAW")});
-    // 2147483648 saturates to 2147483647 and fails the stream: the last two stay 0.
-    c.push_back({"health_past_the_32_bit_range", "1 2147483648 1 1\n", each_answers(kA, "WIN")});
-    c.push_back(
-        {"hit_past_the_64_bit_range", "9223372036854775808 1 1 1\n", each_answers(kA, "DRAW")});
+    c.push_back({"health_past_the_32_bit_range", "1 2147483648 1 1\n", each(kA, refused())});
+    c.push_back({"health_past_the_32_bit_range_below", "1 1 1 -2147483649\n", each(kA, refused())});
+    c.push_back({"hit_past_the_64_bit_range", "9223372036854775808 1 1 1\n", each(kA, refused())});
     c.push_back({"a_duel_of_2_pow_31_rounds",
                  "1 2147483647 1 2147483647\n",
                  {{"a_duel_a", answer("", kLong)}, {"a_duel_b", answer("DRAW", kLong)}}});
@@ -257,9 +246,9 @@ std::vector<Case> build_corpus() {
     c.push_back({"the_32_bit_minimum_everywhere",
                  "0 -2147483648 -2147483648 -1073741824 2147483647 0\n",
                  each_answers(kD, "-1073741824.0")});
-    c.push_back({"x2_past_the_32_bit_range", "0 2147483648 5 3 9 0\n", each_answers(kD, "0.5")});
-    c.push_back(
-        {"x1_past_the_64_bit_range", "-9223372036854775809 7 5 3 9 0\n", each_answers(kD, "0.0")});
+    c.push_back({"x2_past_the_32_bit_range", "0 2147483648 5 3 9 0\n", each(kD, refused())});
+    c.push_back({"x6_past_the_32_bit_range_below", "0 7 5 3 9 -2147483649\n", each(kD, refused())});
+    c.push_back({"x1_past_the_64_bit_range", "-9223372036854775809 7 5 3 9 0\n", each(kD, refused())});
     c.push_back(
         {"a_nul_byte_among_the_numbers", bytes("0 7\0 5 3 9 0\n"), each_answers(kD, "24.5")});
 
@@ -277,9 +266,13 @@ std::vector<Case> build_corpus() {
     c.push_back(
         {"the_count_at_the_unsigned_32_bit_maximum", "4294967295\nabc\n", each_answers(kG, "d")});
     c.push_back(
-        {"the_count_past_the_unsigned_32_bit_range", "4294967296\nabc\n", each_answers(kG, "a")});
+        {"the_count_past_the_unsigned_32_bit_range", "4294967296\nabc\n", each(kG, refused())});
     c.push_back(
-        {"the_count_past_the_64_bit_range", "9223372036854775808\nabc\n", each_answers(kG, "a")});
+        {"the_count_past_the_64_bit_range", "9223372036854775808\nabc\n", each(kG, refused())});
+    // An unsigned extraction takes a sign and wraps: -1 is 2^32 - 1, and the count is not used.
+    c.push_back({"a_negative_count", "-1\nabc\n", each_answers(kG, "d")});
+    c.push_back({"a_negative_count_past_the_unsigned_32_bit_range", "-4294967296\nabc\n",
+                 each(kG, refused())});
     c.push_back({"nul_bytes_in_the_text", bytes("3 \0ab\xff\n"), each_answers(kG, "c")});
 
     // --- F: the thirteen grid solvers ------------------------------------------------------
@@ -305,12 +298,15 @@ std::vector<Case> build_corpus() {
     // No rows, but more columns than any table: an empty grid or a refusal, as the program's
     // order of checks has it.
     c.push_back({"no_rows_and_2147483647_columns", "-1 2147483647\n", each(kF, sound())});
-    c.push_back({"rows_past_the_32_bit_range", "2147483648 2\n",
-                 each(kFStream, refused()) + each(kFScanf, sound())});
-    c.push_back({"rows_past_the_32_bit_range_below", "-2147483649 2\n",
-                 each_answers(kFStream, "0") + each(kFScanf, sound())});
-    c.push_back({"dimensions_past_the_64_bit_range", "9223372036854775808 9223372036854775808\n",
-                 each(kFStream, refused()) + each(kFScanf, sound())});
+    // Past the 32-bit range, whatever the other dimension: refused, on every word size.
+    for (const auto& [name, dims] : std::vector<std::pair<std::string, std::string>>{
+             {"rows_past_the_32_bit_range", "2147483648 2\n##\n##\n"},
+             {"rows_2_pow_32_plus_2", "4294967298 2\n##\n#.\n"},
+             {"rows_past_the_32_bit_range_below", "-2147483649 2\n"},
+             {"columns_past_the_32_bit_range", "-1 2147483648\n"},
+             {"columns_2_pow_32_plus_2", "2 4294967298\n##\n#.\n"},
+             {"dimensions_past_the_64_bit_range", "9223372036854775808 9223372036854775808\n"}})
+        c.push_back({name, dims, each(kF, refused())});
     // Each table's own limit: the largest grid it takes, and one row or column more.
     const std::vector<std::pair<std::string, int32_t>> limits = {
         {"f_stack_a", 1000},   {"f_stack_b", 1000},    {"f_shuffle", 1099}, {"f_rays", 1099},
@@ -367,13 +363,9 @@ std::vector<Case> build_corpus() {
     // --- I: the five sign-cost solvers -------------------------------------------------------
     // The bit-vector solvers have no table, but a 32-bit program holds at most 2 GiB: they
     // refuse an n whose arrays would need more (12 bytes a sign in i_bits_a, 8 in i_bits_b,
-    // and a bit). Past 32 bits, "%d" leaves n to the C library: a refusal or a quick answer.
+    // and a bit). Past 32 bits only i_dp, which reads n in 64, takes the number (and refuses
+    // it as past its table); past 64 bits all refuse it.
     const Expectations huge_n = each(kI, refused());
-    const Expectations n_past_32_bits = {{"i_dp", refused()},
-                                         {"i_split_a", refused()},
-                                         {"i_split_b", refused()},
-                                         {"i_bits_a", sound()},
-                                         {"i_bits_b", sound()}};
     c.push_back({"n_0_with_signs", "0\n-+ 5 7\n", each_answers(kI, "0")});
     const Expectations negative_n = {{"i_dp", refused()},
                                      {"i_split_a", answer("0\n")},
@@ -384,8 +376,10 @@ std::vector<Case> build_corpus() {
     c.push_back({"n_at_the_32_bit_minimum", "-2147483648\n- 3 5\n", negative_n});
     c.push_back({"n_10_pow_9", "1000000000\n--- 3 5\n", huge_n});
     c.push_back({"n_at_the_32_bit_maximum", "2147483647\n--- 3 5\n", huge_n});
-    c.push_back({"n_at_the_64_bit_maximum", "9223372036854775807\n--- 3 5\n", n_past_32_bits});
-    c.push_back({"n_past_the_64_bit_range", "9223372036854775808\n--- 3 5\n", n_past_32_bits});
+    c.push_back({"n_past_the_32_bit_range", "2147483648\n--- 3 5\n", huge_n});
+    c.push_back({"n_2_pow_32_plus_1", "4294967297\n- 3 5\n", huge_n});
+    c.push_back({"n_at_the_64_bit_maximum", "9223372036854775807\n--- 3 5\n", huge_n});
+    c.push_back({"n_past_the_64_bit_range", "9223372036854775808\n--- 3 5\n", huge_n});
     c.push_back({"one_sign_past_what_2_GiB_hold_for_i_bits_a",
                  "177112054\n--- 3 5\n",
                  {{"i_bits_a", refused()}, {"i_bits_b", slow_by_design()}}});
@@ -400,15 +394,8 @@ std::vector<Case> build_corpus() {
                   {"i_split_b", refused()},
                   {"i_bits_a", answer("0\n")},
                   {"i_bits_b", slow_by_design()}}});
-    // i_dp reads n in 64 bits (the minimum, refused); the split solvers in 32 (saturated to
-    // -2^31, which i_split_a answers with 0); scanf's "%d" gives 0 on 64-bit, -2^31 on 32-bit.
-    c.push_back({"n_past_the_64_bit_range_below",
-                 "-9223372036854775809\n- 3 5\n",
-                 {{"i_dp", refused()},
-                  {"i_split_a", answer("0\n")},
-                  {"i_split_b", refused()},
-                  {"i_bits_a", sound()},
-                  {"i_bits_b", sound()}}});
+    c.push_back({"n_past_the_32_bit_range_below", "-2147483649\n- 3 5\n", huge_n});
+    c.push_back({"n_past_the_64_bit_range_below", "-9223372036854775809\n- 3 5\n", huge_n});
     // The tables' limits: 1,000,000 signs for the split solvers, 1,000,010 rows for i_dp.
     // The quadratic i_split_b and i_bits_b would take hours on these.
     c.push_back({"one_million_signs",
@@ -457,7 +444,9 @@ std::vector<Case> build_corpus() {
     c.push_back({"costs_at_the_64_bit_minimum",
                  "3\n-+- -9223372036854775808 -9223372036854775808\n", each(kI, any_answer())});
     c.push_back(
-        {"a_cost_past_the_64_bit_range", "1\n- 9223372036854775808 1\n", each(kI, any_answer())});
+        {"a_cost_past_the_64_bit_range", "1\n- 9223372036854775808 1\n", each(kI, refused())});
+    c.push_back({"a_surcharge_past_the_64_bit_range_below", "1\n- 1 -9223372036854775809\n",
+                 each(kI, refused())});
 
     // --- C: c_sum, c_rounds, c_search ----------------------------------------------------------
     c.push_back({"n_minus_1",
@@ -479,21 +468,20 @@ std::vector<Case> build_corpus() {
     }
     // c_sum stops reading at the first failed read (every later one fails too, and adds 0):
     // 10^9 values announced and none given are quick. c_search would need n values and n
-    // groups, more than the 2 GiB of a 32-bit program (12 bytes a value): refused.
+    // groups, past its 2 GiB at 68 bytes a value: refused before it allocates.
     c.push_back({"n_10_pow_9_without_values",
                  "1000000000\n",
                  {{"c_sum", answer("0")}, {"c_rounds", refused()}, {"c_search", refused()}}});
     c.push_back({"n_at_the_32_bit_maximum",
                  "2147483647\n",
                  {{"c_sum", answer("0")}, {"c_rounds", refused()}, {"c_search", refused()}}});
-    c.push_back({"one_value_past_what_2_GiB_hold_for_c_search",
-                 "178956971\n100\n",
-                 {{"c_sum", answer("1")}, {"c_rounds", refused()}, {"c_search", refused()}}});
-    // 2147483648 saturates and fails the stream (c_sum reads no value); "%d" leaves it to
-    // the C library (-2^31 on 64-bit, 2^31 - 1 on 32-bit).
-    c.push_back({"n_past_the_32_bit_range",
-                 "2147483648\n",
-                 {{"c_sum", answer("0")}, {"c_rounds", refused()}, {"c_search", sound()}}});
+    for (const auto& [name, count] : std::vector<std::pair<std::string, std::string>>{
+             {"one_value_past_what_2_GiB_hold_for_c_search", "31580642"},
+             {"a_count_of_12_GB_of_c_search_storage", "178956970"}})
+        c.push_back({name, count + "\n100\n",
+                     {{"c_sum", answer("1")}, {"c_rounds", refused()}, {"c_search", refused()}}});
+    c.push_back({"n_past_the_32_bit_range", "2147483648\n", each(kC, refused())});
+    c.push_back({"n_2_pow_32_plus_1", "4294967297\n100\n", each(kC, refused())});
     // c_search's reads stop where every later one would fail: at the end of the file, or
     // at a word that "%d" does not take and leaves in place. A sign without digits is taken
     // and the read after it goes on: here the values are 0, 100, 0. c_sum's and c_rounds'
@@ -515,12 +503,11 @@ std::vector<Case> build_corpus() {
     c.push_back({"a_value_at_the_32_bit_minimum",
                  "2\n-2147483648 0\n",
                  {{"c_sum", answer("ERROR")}, {"c_rounds", refused()}, {"c_search", refused()}}});
-    c.push_back({"a_value_past_the_32_bit_range",
-                 "3\n2147483648 50 50\n",
-                 {{"c_sum", any_answer()}, {"c_rounds", answer("0")}, {"c_search", refused()}}});
-    c.push_back({"a_value_of_a_million_digits",
-                 Input([] { return "1\n" + million_digits(); }),
-                 {{"c_sum", answer("ERROR")}, {"c_rounds", answer("0")}, {"c_search", refused()}}});
+    c.push_back({"a_value_past_the_32_bit_range", "3\n2147483648 50 50\n", each(kC, refused())});
+    c.push_back(
+        {"a_value_past_the_32_bit_range_below", "3\n50 50 -2147483649\n", each(kC, refused())});
+    c.push_back({"a_value_of_a_million_digits", Input([] { return "1\n" + million_digits(); }),
+                 each(kC, refused())});
     c.push_back({"a_negative_value",
                  "2\n150 -50\n",
                  {{"c_sum", answer("1")}, {"c_rounds", refused()}, {"c_search", answer("1\n")}}});
@@ -551,14 +538,21 @@ std::vector<Case> build_corpus() {
              {"a_jump_to_line_10_pow_9", "1000000000"},
              {"a_jump_to_line_minus_1", "-1"},
              {"a_jump_to_the_32_bit_minimum", "-2147483648"},
-             {"a_jump_past_the_32_bit_range", "2147483648"},  // low 32 bits: -2^31
+             {"a_jump_past_the_32_bit_range", "2147483648"},  // h_stream: -2^31, its low 32 bits
              {"a_jump_past_the_64_bit_range", "9223372036854775808"}})
         c.push_back({name, "print 5\njump " + target + " 1\n", each(kH, refused())});
-    // h_stream takes the target line from its low 32 bits: 2^32 + 1 names line 1. For h_prefix,
-    // "%d" gives 1 on 64-bit and 2147483647 on 32-bit.
+    // h_stream reads 64-bit numbers and takes the target line from its low 32 bits: 2^32 + 1
+    // names line 1. h_prefix reads 32-bit numbers: past them it refuses.
     c.push_back({"a_jump_to_2_pow_32_plus_1",
                  "print 5\njump 4294967297 2\n",
-                 {{"h_prefix", sound()}, {"h_stream", answer("15\n")}}});
+                 {{"h_prefix", refused()}, {"h_stream", answer("15\n")}}});
+    c.push_back({"a_repeat_count_past_the_32_bit_range",
+                 "print 5\njump 1 2147483648\n",
+                 {{"h_prefix", refused()}, {"h_stream", answer("10737418245\n")}}});
+    c.push_back({"a_print_value_past_the_64_bit_range", "print 9223372036854775808\n",
+                 each(kH, refused())});
+    c.push_back({"a_repeat_count_past_the_64_bit_range_below",
+                 "print 5\njump 1 -9223372036854775809\n", each(kH, refused())});
     c.push_back({"a_jump_with_a_missing_target_line", "print 5\njump\n", each(kH, refused())});
     c.push_back({"repeat_count_at_the_32_bit_maximum", "print 5\njump 1 2147483647\n",
                  each_answers(kH, "10737418240")});
@@ -569,10 +563,10 @@ std::vector<Case> build_corpus() {
                  {{"h_prefix", answer("-2147483648")}, {"h_stream", answer("2147483648\n")}}});
     c.push_back({"running_sums_past_64_bits",
                  "print 9223372036854775807\nprint 1\n",
-                 {{"h_prefix", sound()}, {"h_stream", answer("-9223372036854775808\n")}}});
+                 {{"h_prefix", refused()}, {"h_stream", answer("-9223372036854775808\n")}}});
     c.push_back({"a_product_past_64_bits",
                  "print 3\njump 1 9223372036854775807\n",
-                 {{"h_prefix", sound()}, {"h_stream", answer("-9223372036854775808\n")}}});
+                 {{"h_prefix", refused()}, {"h_stream", answer("-9223372036854775808\n")}}});
     c.push_back({"the_largest_h_stream_table", Input([] { return print_lines(199999); }),
                  each_answers(kH, "199999")});
     c.push_back({"one_command_past_the_h_stream_table",
@@ -592,6 +586,15 @@ std::vector<Case> build_corpus() {
 }
 
 bool is_built(const std::string& program) { return std::filesystem::exists(program_path(program)); }
+
+// Runs a shell in the run's fresh directory that makes "<letter>.out" a link to /dev/full and
+// then becomes the program: the file opens, and every write to it fails.
+RunResult run_into_full_device(const std::string& program, const std::string& letter,
+                               RunOptions options) {
+    options.args = {"-c", "ln -s /dev/full \"$1\" && exec \"$0\"", program_path(program),
+                    letter + ".out"};
+    return run_program_at("/bin/sh", letter, options);
+}
 
 // Exit 0, nothing on standard error, an output file: an answer of whatever value.
 void expect_some_answer(const RunResult& r) {
@@ -631,7 +634,10 @@ TEST_P(Hostile, Corpus) {
             if (c.input.make) options.input = c.input.make();
             options.output_is_directory = c.output_is_directory;
             options.time_limit = e.seconds;
-            expect(run_with(program, program.substr(0, 1), options), program, e);
+            const std::string letter = program.substr(0, 1);
+            expect(c.output_is_full ? run_into_full_device(program, letter, options)
+                                    : run_with(program, letter, options),
+                   program, e);
         }
 }
 
@@ -691,8 +697,8 @@ struct GenCase {
     std::string name;
     std::string program;
     std::vector<std::string> args;
-    std::optional<std::string> out;   // the exact standard output; none: sound, see below
-    std::vector<std::string> starts;  // a sound answer: its lines, each beginning so
+    std::optional<std::string> out;  // the exact standard output; none: refused
+    bool to_full_device = false;     // standard output is /dev/full
 };
 
 std::vector<GenCase> build_generator_cases() {
@@ -702,82 +708,75 @@ std::vector<GenCase> build_generator_cases() {
     std::vector<std::string> many = {"print", "2"};
     for (int k = 0; k < 10000; ++k) many.push_back(k % 2 ? "x" : "");
     return {
-        {"no_arguments", "h_gen_random", {}, kRandomUsage, {}},
-        {"no_arguments", "h_gen_worst", {}, kWorstUsage, {}},
-        {"one_argument", "h_gen_random", {"print"}, kRandomUsage, {}},
-        {"one_argument", "h_gen_worst", {"5"}, kWorstUsage, {}},
-        {"one_empty_argument", "h_gen_random", {""}, kRandomUsage, {}},
-        {"one_empty_argument", "h_gen_worst", {""}, kWorstUsage, {}},
+        {"no_arguments", "h_gen_random", {}, kRandomUsage},
+        {"no_arguments", "h_gen_worst", {}, kWorstUsage},
+        {"one_argument", "h_gen_random", {"print"}, kRandomUsage},
+        {"one_argument", "h_gen_worst", {"5"}, kWorstUsage},
+        {"one_empty_argument", "h_gen_random", {""}, kRandomUsage},
+        {"one_empty_argument", "h_gen_worst", {""}, kWorstUsage},
         // An empty mode has no 'p' for its first character: jump mode. Empty numbers keep
         // their defaults.
-        {"two_empty_arguments", "h_gen_random", {"", ""}, random_lines(false, 100000), {}},
-        {"two_empty_arguments", "h_gen_worst", {"", ""}, worst_lines(100000, 10000), {}},
+        {"two_empty_arguments", "h_gen_random", {"", ""}, random_lines(false, 100000)},
+        {"two_empty_arguments", "h_gen_worst", {"", ""}, worst_lines(100000, 10000)},
         {"numbers_followed_by_letters",
          "h_gen_random",
          {"print", "12abc"},
-         random_lines(true, 12),
-         {}},
-        {"numbers_followed_by_letters", "h_gen_worst", {"12abc", "7x"}, worst_lines(12, 7), {}},
-        {"numbers_after_white_space", "h_gen_random", {"jump", " \t7"}, random_lines(false, 7), {}},
-        {"numbers_after_white_space", "h_gen_worst", {" 5", "\n-3"}, worst_lines(5, -3), {}},
-        {"numbers_with_a_plus_sign", "h_gen_random", {"p", "+3"}, random_lines(true, 3), {}},
-        {"numbers_with_a_plus_sign", "h_gen_worst", {"+3", "+0"}, worst_lines(3, 0), {}},
-        {"a_negative_count", "h_gen_random", {"x", "-5"}, "", {}},
-        {"a_negative_count", "h_gen_worst", {"-5", "1"}, "", {}},
-        {"a_count_at_the_32_bit_minimum", "h_gen_random", {"jump", "-2147483648"}, "", {}},
-        {"a_count_at_the_32_bit_minimum", "h_gen_worst", {"-2147483648", "2147483647"}, "", {}},
+         random_lines(true, 12)},
+        {"numbers_followed_by_letters", "h_gen_worst", {"12abc", "7x"}, worst_lines(12, 7)},
+        {"numbers_after_white_space", "h_gen_random", {"jump", " \t7"}, random_lines(false, 7)},
+        {"numbers_after_white_space", "h_gen_worst", {" 5", "\n-3"}, worst_lines(5, -3)},
+        {"numbers_with_a_plus_sign", "h_gen_random", {"p", "+3"}, random_lines(true, 3)},
+        {"numbers_with_a_plus_sign", "h_gen_worst", {"+3", "+0"}, worst_lines(3, 0)},
+        {"a_negative_count", "h_gen_random", {"x", "-5"}, ""},
+        {"a_negative_count", "h_gen_worst", {"-5", "1"}, ""},
+        {"a_count_at_the_32_bit_minimum", "h_gen_random", {"jump", "-2147483648"}, ""},
+        {"a_count_at_the_32_bit_minimum", "h_gen_worst", {"-2147483648", "2147483647"}, ""},
         {"values_at_the_32_bit_limits",
          "h_gen_worst",
          {"3", "2147483647"},
-         worst_lines(3, 2147483647),
-         {}},
+         worst_lines(3, 2147483647)},
         {"values_at_the_32_bit_minimum",
          "h_gen_worst",
          {"1", "-2147483648"},
-         worst_lines(1, INT32_MIN),
-         {}},
-        {"no_numbers", "h_gen_random", {"print", "abc"}, random_lines(true, 100000), {}},
-        {"no_numbers", "h_gen_worst", {"abc", "def"}, worst_lines(100000, 10000), {}},
+         worst_lines(1, INT32_MIN)},
+        {"no_numbers", "h_gen_random", {"print", "abc"}, random_lines(true, 100000)},
+        {"no_numbers", "h_gen_worst", {"abc", "def"}, worst_lines(100000, 10000)},
         {"extra_arguments",
          "h_gen_random",
          {"pq", "4", "extra", "", "9"},
-         random_lines(true, 4),
-         {}},
-        {"extra_arguments", "h_gen_worst", {"4", "9", "extra", ""}, worst_lines(4, 9), {}},
-        {"ten_thousand_arguments", "h_gen_random", many, random_lines(true, 2), {}},
+         random_lines(true, 4)},
+        {"extra_arguments", "h_gen_worst", {"4", "9", "extra", ""}, worst_lines(4, 9)},
+        {"ten_thousand_arguments", "h_gen_random", many, random_lines(true, 2)},
         {"an_argument_of_100000_characters",
          "h_gen_random",
          {"p" + long_x, "3"},
-         random_lines(true, 3),
-         {}},
+         random_lines(true, 3)},
         {"a_count_of_100000_characters",
          "h_gen_random",
          {"jump", long_x},
-         random_lines(false, 100000),
-         {}},
+         random_lines(false, 100000)},
         {"numbers_of_100000_digits",
          "h_gen_worst",
          {long_zeros + "4", long_zeros + "9"},
-         worst_lines(4, 9),
-         {}},
+         worst_lines(4, 9)},
         {"arguments_of_100000_characters",
          "h_gen_worst",
          {long_x, long_x},
-         worst_lines(100000, 10000),
-         {}},
-        // Past the 64-bit range, "%d" leaves the value to the C library (0 on 64-bit, the
-        // 32-bit minimum on 32-bit): nothing at all to write, or a refusal.
+         worst_lines(100000, 10000)},
+        // Numbers outside the 32-bit range: refused, on every word size.
+        {"a_count_past_the_32_bit_range", "h_gen_random", {"print", "2147483648"}, std::nullopt},
+        {"a_count_2_pow_32_plus_3", "h_gen_random", {"print", "4294967299"}, std::nullopt},
         {"a_count_past_the_64_bit_range",
          "h_gen_random",
          {"print", "-9223372036854775809"},
-         std::nullopt,
-         {}},
-        // A value past the 64-bit range in a short list: three lines, or a refusal.
-        {"a_value_past_the_64_bit_range",
-         "h_gen_worst",
-         {"3", "99999999999999999999"},
-         std::nullopt,
-         {"print ", "jump 1 ", "jump 1 "}},
+         std::nullopt},
+        {"max_n_2_pow_32_plus_5", "h_gen_worst", {"4294967301", "7"}, std::nullopt},
+        {"max_count_past_the_32_bit_range_below", "h_gen_worst", {"3", "-2147483649"}, std::nullopt},
+        {"a_value_past_the_64_bit_range", "h_gen_worst", {"3", "99999999999999999999"}, std::nullopt},
+        // Standard output on a full device: every write fails, and that is refused.
+        {"output_on_a_full_device", "h_gen_worst", {"5", "7"}, std::nullopt, true},
+        {"output_on_a_full_device", "h_gen_random", {"jump", "5"}, std::nullopt, true},
+        {"long_output_on_a_full_device", "h_gen_worst", {"2147483647", "1"}, std::nullopt, true},
     };
 }
 
@@ -792,29 +791,24 @@ TEST_P(HostileArguments, Corpus) {
         RunOptions options;
         options.args = g.args;
         options.time_limit = kQuick;
-        const RunResult r = run_with(program, "h", options);
-        if (g.out) {
-            EXPECT_TRUE(r.exited) << describe_end(r);
-            EXPECT_EQ(r.err, "");
-            EXPECT_TRUE(r.out == *g.out) << "standard output differs (" << r.out.size()
-                                         << " bytes, " << g.out->size() << " expected)";
-            // The usage line's status is what puts returned: with glibc, the bytes written.
-            const bool usage = *g.out == kRandomUsage || *g.out == kWorstUsage;
-            EXPECT_EQ(r.status, usage ? static_cast<int32_t>(g.out->size()) : 0);
-            continue;
+        if (g.to_full_device) {
+            // A shell becomes the generator with its standard output on /dev/full.
+            options.args = {"-c", "exec \"$0\" \"$@\" > /dev/full", program_path(program)};
+            options.args.insert(options.args.end(), g.args.begin(), g.args.end());
         }
-        if (r.exited && r.status == 1) {
+        const RunResult r =
+            g.to_full_device ? run_program_at("/bin/sh", "h", options) : run_with(program, "h", options);
+        if (!g.out) {
             expect_refused(r, program);
             continue;
         }
-        EXPECT_EQ(describe_end(r), "exit 0") << r.err;
+        EXPECT_TRUE(r.exited) << describe_end(r);
         EXPECT_EQ(r.err, "");
-        std::vector<std::string> lines;
-        for (size_t from = 0, to; (to = r.out.find('\n', from)) != std::string::npos; from = to + 1)
-            lines.push_back(r.out.substr(from, to - from));
-        EXPECT_EQ(lines.size(), g.starts.size()) << r.out.substr(0, 200);
-        for (size_t k = 0; k < lines.size() && k < g.starts.size(); ++k)
-            EXPECT_EQ(lines[k].compare(0, g.starts[k].size(), g.starts[k]), 0) << lines[k];
+        EXPECT_TRUE(r.out == *g.out) << "standard output differs (" << r.out.size() << " bytes, "
+                                     << g.out->size() << " expected)";
+        // The usage line's status is what puts returned: with glibc, the bytes written.
+        const bool usage = *g.out == kRandomUsage || *g.out == kWorstUsage;
+        EXPECT_EQ(r.status, usage ? static_cast<int32_t>(g.out->size()) : 0);
     }
 }
 

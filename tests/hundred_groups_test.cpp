@@ -160,8 +160,8 @@ TEST(HundredGroups, SearchRefusesAsSoonAsNoSplitIsLeft) {
         std::string input, reason;
     } kRefusals[] = {
         {"-1\n", "a negative count of values: -1"},
-        {"178956971\n100\n",
-         "178956971 values need more than the 2 GiB a 32-bit program can hold"},
+        // 68 bytes a value, counted before anything is allocated.
+        {"31580642\n100\n", "31580642 values exceed the limit of 31580641"},
         {"3\n30 70 50\n", "the total 150 is not a non-negative multiple of 100"},
         {"2\n-50 -150\n", "the total -200 is not a non-negative multiple of 100"},
         {"2\n0 300\n", "the value 300 lies in no group that sums to 0 or 100"},
@@ -179,6 +179,25 @@ TEST(HundredGroups, SearchRefusesAsSoonAsNoSplitIsLeft) {
         const RunResult r = run_program("c_search", "c", refusal.input);
         expect_refused(r, "c_search");
         EXPECT_NE(r.err.find(refusal.reason), std::string::npos) << r.err;
+        EXPECT_LT(r.peak_kib, 64 * 1024) << "a refusal needs little memory";
+    }
+}
+
+TEST(HundredGroups, RoundsSaysWhatItRefuses) {
+    const struct {
+        std::string input, reason;
+    } kRefusals[] = {
+        // Column 101 is inside the tables: it is the sign that is refused.
+        {"2\n-1 101\n", "the value -1 is negative; the subset-sum tables take values of 0 or more"},
+        {"-1\n", "a negative count of values: -1"},
+        {"128\n", "128 values exceed the table of 127"},
+        {"2\n50 2147483648\n", "a number in c.in lies outside the 32-bit range"},
+    };
+    for (const auto& refusal : kRefusals) {
+        SCOPED_TRACE("c.in: " + refusal.input);
+        const RunResult r = run_program("c_rounds", "c", refusal.input);
+        expect_refused(r, "c_rounds");
+        EXPECT_EQ(r.err, "c_rounds: " + refusal.reason + "\n");
     }
 }
 

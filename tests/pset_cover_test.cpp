@@ -1,0 +1,198 @@
+// pset's cover of the requirements by the tests: a hand-made instance where the greedy cover
+// is not the smallest, the requirements built from a verdict matrix, and the minimum checked
+// against two plain models on seeded random instances (every subset of a few tests; the
+// fewest tests per set of requirements met, at the largest sizes).
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <fmt/format.h>
+#include <stdexcept>
+
+#include "cover.hpp"
+#include "rng.hpp"
+
+namespace {
+
+using Sets = std::vector<std::vector<size_t>>;
+
+CoverInput instance(const std::vector<std::string>& tests, size_t requirements, const Sets& meets) {
+    CoverInput input;
+    input.tests = tests;
+    for (size_t r = 0; r < requirements; ++r) input.requirements.push_back({fmt::format("s{}", r), {"wrong"}});
+    input.meets = meets;
+    return input;
+}
+
+std::string text_of(const CoverInput& input) {
+    std::string s = fmt::format("{} requirements\n", input.requirements.size());
+    for (size_t t = 0; t < input.tests.size(); ++t) {
+        s += input.tests[t] + ":";
+        for (size_t r : input.meets[t]) s += fmt::format(" {}", r);
+        s += "\n";
+    }
+    return s;
+}
+
+uint64_t mask_of(const CoverInput& input, const std::vector<size_t>& tests) {
+    uint64_t m = 0;
+    for (size_t t : tests)
+        for (size_t r : input.meets[t]) m |= uint64_t{1} << r;
+    return m;
+}
+
+std::vector<size_t> all_tests(const CoverInput& input) {
+    std::vector<size_t> all(input.tests.size());
+    for (size_t t = 0; t < all.size(); ++t) all[t] = t;
+    return all;
+}
+
+// The model for a few tests: the smallest subset, trying every one.
+size_t brute_minimum(const CoverInput& input) {
+    const uint64_t want = mask_of(input, all_tests(input));
+    size_t best = input.tests.size();
+    for (uint64_t subset = 0; subset < (uint64_t{1} << input.tests.size()); ++subset) {
+        std::vector<size_t> chosen;
+        for (size_t t = 0; t < input.tests.size(); ++t)
+            if ((subset >> t) & 1) chosen.push_back(t);
+        if (mask_of(input, chosen) == want) best = std::min(best, chosen.size());
+    }
+    return best;
+}
+
+// The model for many tests and few requirements: the fewest tests that meet each set of
+// requirements, set by set in increasing order (a union only grows).
+size_t fewest_by_sets(const CoverInput& input) {
+    const size_t sets = size_t{1} << input.requirements.size();
+    std::vector<uint64_t> masks;
+    for (size_t t = 0; t < input.tests.size(); ++t) masks.push_back(mask_of(input, {t}));
+    std::vector<size_t> fewest(sets, SIZE_MAX);
+    fewest[0] = 0;
+    for (uint64_t m = 0; m < sets; ++m) {
+        if (fewest[m] == SIZE_MAX) continue;
+        for (uint64_t test : masks) {
+            const uint64_t next = m | test;
+            fewest[next] = std::min(fewest[next], fewest[m] + 1);
+        }
+    }
+    return fewest[mask_of(input, all_tests(input))];
+}
+
+// Each test meets each requirement with the same chance, percent (default: drawn).
+CoverInput random_instance(Rng& rng, size_t tests, size_t requirements, int32_t percent = 0) {
+    std::vector<std::string> names;
+    Sets meets(tests);
+    const int32_t density = percent > 0 ? percent : static_cast<int32_t>(rng.range(5, 60));
+    for (size_t t = 0; t < tests; ++t) {
+        names.push_back(fmt::format("t{}", rng.range(0, 20)));   // names may repeat
+        for (size_t r = 0; r < requirements; ++r)
+            if (rng.chance(density)) meets[t].push_back(r);
+    }
+    return instance(names, requirements, meets);
+}
+
+void expect_a_cover(const CoverInput& input, const CoverResult& result) {
+    EXPECT_EQ(mask_of(input, result.minimum), mask_of(input, all_tests(input))) << "not a cover";
+    EXPECT_TRUE(std::is_sorted(result.minimum.begin(), result.minimum.end()));
+}
+
+// Greedy takes "wide" first (four requirements) and then needs two more; "left" and
+// "right" alone meet all six. "idle" meets nothing; requirement 6 nobody meets.
+const CoverInput kTrap = instance({"wide", "right", "left", "idle", "extra"}, 8,
+                                  {{0, 1, 3, 4}, {3, 4, 5}, {0, 1, 2}, {}, {7}});
+
+TEST(Cover, FindsTheMinimumThatGreedyMisses) {
+    const CoverResult c = solve_cover(kTrap);
+    EXPECT_EQ(c.minimum, (std::vector<size_t>{1, 2, 4}));
+    EXPECT_TRUE(c.proven);
+    EXPECT_EQ(c.unmet, (std::vector<size_t>{6}));
+    EXPECT_EQ(c.unneeded, (std::vector<size_t>{3}));
+    EXPECT_EQ(c.single, (std::vector<std::pair<size_t, size_t>>{{2, 2}, {5, 1}, {7, 4}}));
+    // wide (4 new), then extra, left, right (1 new each: by name), then idle.
+    EXPECT_EQ(c.order, (std::vector<size_t>{0, 4, 2, 1, 3}));
+    ASSERT_EQ(c.matrix.size(), 5u);
+    EXPECT_EQ(c.matrix[1], (std::vector<bool>{false, false, false, true, true, true, false, false}));
+}
+
+TEST(Cover, EdgeInstances) {
+    struct Case {
+        const char* name;
+        CoverInput input;
+        std::vector<size_t> minimum;
+    };
+    const Case cases[] = {
+        {"no tests", instance({}, 2, {}), {}},
+        {"no requirements", instance({"a", "b"}, 0, {{}, {}}), {}},
+        {"nothing met", instance({"a"}, 3, {{}}), {}},
+        {"equal tests: the first by name", instance({"b", "a"}, 2, {{0, 1}, {0, 1}}), {1}},
+        {"every requirement", instance({"a", "b"}, 64, {{0, 63}, {}}), {0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CoverResult result = solve_cover(c.input);
+        EXPECT_EQ(result.minimum, c.minimum);
+        EXPECT_TRUE(result.proven);
+    }
+}
+
+TEST(Cover, RequirementsFromVerdicts) {
+    // The reference requires nothing; "slow" must time out or be refused somewhere.
+    const CoverInput input = cover_input(
+        {"t1", "t2", "t3"}, {"ref", "bad", "slow"},
+        {{"right", "wrong", "right"}, {"right", "right", "refused"}, {"right", "wrong", "not built"}},
+        {{}, {"wrong"}, {"time limit", "refused"}});
+    ASSERT_EQ(input.requirements.size(), 3u);
+    EXPECT_EQ(requirement_name(input.requirements[0]), "bad wrong");
+    EXPECT_EQ(requirement_name(input.requirements[1]), "slow time limit");
+    EXPECT_EQ(requirement_name(input.requirements[2]), "slow refused");
+    EXPECT_EQ(input.meets, (Sets{{0}, {2}, {0}}));
+    EXPECT_EQ(solve_cover(input).minimum, (std::vector<size_t>{0, 1}));
+    EXPECT_EQ(requirement_name({"c_search", {"time limit", "refused"}}), "c_search time limit or refused");
+}
+
+TEST(Cover, RefusesInputItCannotHold) {
+    CoverInput many = instance({"a"}, 65, {{0}});
+    EXPECT_THROW(solve_cover(many), std::invalid_argument);
+    EXPECT_THROW(solve_cover(instance({"a"}, 2, {{2}})), std::invalid_argument);
+    EXPECT_THROW(solve_cover(instance({"a", "b"}, 2, {{0}})), std::invalid_argument);
+}
+
+TEST(Cover, MinimumAgainstEverySubset) {
+    Rng rng(20261220);
+    for (int k = 0; k < 400; ++k) {
+        const CoverInput input = random_instance(rng, static_cast<size_t>(rng.range(0, 12)),
+                                                 static_cast<size_t>(rng.range(0, 10)));
+        const CoverResult result = solve_cover(input);
+        SCOPED_TRACE(fmt::format("instance {}:\n{}", k, text_of(input)));
+        ASSERT_TRUE(result.proven);
+        ASSERT_EQ(result.minimum.size(), brute_minimum(input));
+        expect_a_cover(input, result);
+        ASSERT_EQ(result.order.size(), input.tests.size());
+    }
+}
+
+TEST(Cover, MinimumAtFullSize) {
+    Rng rng(7);
+    for (int k = 0; k < 30; ++k) {
+        const CoverInput input = random_instance(rng, 60, static_cast<size_t>(rng.range(10, 16)));
+        const CoverResult result = solve_cover(input);
+        SCOPED_TRACE(fmt::format("instance {}:\n{}", k, text_of(input)));
+        ASSERT_TRUE(result.proven);
+        ASSERT_EQ(result.minimum.size(), fewest_by_sets(input));
+        expect_a_cover(input, result);
+    }
+}
+
+TEST(Cover, BudgetSpentSaysNotProven) {
+    Rng rng(11);
+    const CoverInput input = random_instance(rng, 60, 64, 20);
+    const CoverResult cut = solve_cover(input, 3);
+    EXPECT_FALSE(cut.proven);
+    EXPECT_EQ(cut.nodes, 4);
+    expect_a_cover(input, cut);               // the best found so far is still a cover
+    const CoverResult full = solve_cover(input);
+    if (full.proven) {
+        EXPECT_LE(full.minimum.size(), cut.minimum.size());
+    }
+}
+
+}  // namespace

@@ -1,0 +1,217 @@
+// pset's HTML report: every text escaped, nothing outside the page, the plot's axes and
+// lines, and the page as headless Chromium renders it (each problem's matrix and plot in
+// the DOM, and a screenshot).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fmt/format.h>
+#include <fstream>
+#include <unistd.h>
+
+#include "cover.hpp"
+#include "report.hpp"
+#include "runner.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+size_t occurrences(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
+    return n;
+}
+
+// The text from the first `from` up to the next `to`; empty when there is none.
+std::string between(const std::string& text, const std::string& from, const std::string& to) {
+    const size_t begin = text.find(from);
+    if (begin == std::string::npos) return "";
+    return text.substr(begin, text.find(to, begin) - begin);
+}
+
+std::string section(const std::string& page, const std::string& letter) {
+    return between(page, "<section id=\"problem-" + letter + "\"", "</section>");
+}
+
+ReportSeries series(const std::string& name, double scale, double exponent, const std::vector<double>& sizes) {
+    ReportSeries s{name, {}, {}};
+    for (double n : sizes)
+        for (double noise : {0.9, 1.1}) s.points.push_back({n, noise * scale * std::pow(n, exponent)});
+    s.fit = fit_growth(s.points);
+    return s;
+}
+
+// Problem F with three tests, three solutions, a cover and three lines; problem I with names
+// that must be escaped, no cover, and a run of 0 s.
+Report sample_report() {
+    Report report;
+    report.title = "Report <of> \"the\" set & more";
+    report.looks = {{"right", {css_colour(fmt::terminal_color::green), false}},
+                    {"wrong", {css_colour(fmt::terminal_color::red), false}},
+                    {"crashed", {css_colour(fmt::terminal_color::bright_red), true}},
+                    {"evil", {"red;background:url(x)", false}}};
+    ReportProblem f;
+    f.letter = "F";
+    f.title = "grid_closure";
+    f.time_limit = 1.0;
+    f.memory_limit_mib = 256;
+    f.feasible = {{0.4, 1.6}};
+    f.size_unit = "cells";
+    f.matrix.solutions = {"stack_a", "stack_b", "sweep_a"};
+    f.matrix.expected = {"reference", "wrong", "slow"};
+    f.matrix.tests = {"cascade", "dense", "empty"};
+    f.matrix.cells = {{{"right", "OK 0.01", true}, {"wrong", "WA 0.00", true}, {"right", "OK 0.20", true}},
+                      {{"right", "OK 0.02", true}, {"right", "OK 0.01", true}, {"crashed", "RE 0.00!", false}},
+                      {{"right", "OK 0.00", true}, {"right", "OK 0.00", true}, {"right", "OK 0.00", true}}};
+    f.matrix.footer = {{"max CPU s", {"0.02", "0.01", "0.20"}}};
+    f.cover_input = cover_input(f.matrix.tests, {"f_stack_a", "f_stack_b", "f_sweep_a"},
+                                {{"right", "wrong", "right"}, {"right", "right", "crashed"},
+                                 {"right", "right", "right"}},
+                                {{}, {"wrong"}, {"time limit"}});
+    f.cover = solve_cover(*f.cover_input);
+    const std::vector<double> sizes = {1e3, 1e4, 1e5, 1e6};
+    f.series = {series("f_stack_a", 2e-8, 1, sizes), series("f_sweep_a", 5e-10, 1.5, sizes),
+                series("f_queue", 3e-8, 1, sizes)};
+
+    ReportProblem i;
+    i.letter = "I";
+    i.title = "sign_cost <script>alert(1)</script>";
+    i.matrix.solutions = {"dp", "split'b\""};
+    i.matrix.expected = {"reference", "slow & wrong"};
+    i.matrix.tests = {"<b>bold</b>"};
+    i.matrix.cells = {{{"right", "OK 0.00", true}, {"evil", "WA <1>", true}}};
+    i.series = {{"i_dp", {{10, 0}, {100, 0.002}, {1000, 0.02}}, {}}};
+    report.problems = {f, i};
+    return report;
+}
+
+TEST(Report, EscapesEveryTextAndFetchesNothing) {
+    const std::string page = render_report(sample_report());
+    for (const char* raw : {"<script", "<b>bold", "<of>", "split'b\"", "url(", "<1>"})
+        EXPECT_EQ(page.find(raw), std::string::npos) << raw;
+    for (const char* escaped : {"&lt;script&gt;alert(1)&lt;/script&gt;", "&lt;b&gt;bold&lt;/b&gt;",
+                                "Report &lt;of&gt; &quot;the&quot; set &amp; more", "split&#39;b&quot;",
+                                "slow &amp; wrong", "WA &lt;1&gt;"})
+        EXPECT_NE(page.find(escaped), std::string::npos) << escaped;
+    for (const char* outside : {"://", "src=", "href=", "@import", "<link", "<img", "<iframe", "<object"})
+        EXPECT_EQ(page.find(outside), std::string::npos) << outside;
+    EXPECT_EQ(escape_html("a&b<c>d\"e'f"), "a&amp;b&lt;c&gt;d&quot;e&#39;f");
+}
+
+TEST(Report, MatrixLimitsAndCover) {
+    const std::string f = section(render_report(sample_report()), "F");
+    EXPECT_NE(f.find("<td style=\"color:#0dbc79;\">OK 0.01</td>"), std::string::npos);
+    // Not permitted: bold and underlined, whatever its look.
+    EXPECT_NE(f.find("<td style=\"color:#f14c4c;font-weight:bold;text-decoration:underline;\">"
+                     "RE 0.00!</td>"),
+              std::string::npos);
+    EXPECT_NE(f.find("CPU time limit: 1 s &middot; memory limit: 256 MiB &middot; feasible time limits: 0.4 s to 1.6 s"),
+              std::string::npos);
+    EXPECT_NE(f.find("1 of 3 tests, the proven minimum</dt><dd>cascade</dd>"), std::string::npos);
+    EXPECT_NE(f.find("<dt>Tests that meet no requirement</dt><dd>dense, empty</dd>"), std::string::npos);
+    EXPECT_NE(f.find("<dd>f_stack_b wrong (only cascade)</dd>"), std::string::npos);
+    EXPECT_NE(f.find("<dd>f_sweep_a time limit</dd>"), std::string::npos);   // nobody meets it
+    const std::string i = section(render_report(sample_report()), "I");
+    EXPECT_NE(i.find("CPU time limit: not set"), std::string::npos);
+    EXPECT_NE(i.find("The cover was not computed."), std::string::npos);
+    EXPECT_NE(i.find("<td>WA &lt;1&gt;</td>"), std::string::npos);            // a colour that is not one
+}
+
+TEST(Report, PlotAxesLinesAndLimit) {
+    const Report report = sample_report();
+    const std::string plot = render_plot(report.problems[0]);
+    // Sizes 1k .. 1M by decades; times from about 18 us (drawn at 1 ms) to 0.55 s and the
+    // limit of 1 s, so 1 ms .. 1 s.
+    for (const char* tick : {">1k<", ">10k<", ">100k<", ">1M<", ">1 ms<", ">10 ms<", ">100 ms<", ">1 s<"})
+        EXPECT_NE(plot.find(tick), std::string::npos) << tick;
+    EXPECT_EQ(plot.find(">10M<"), std::string::npos);
+    EXPECT_EQ(plot.find(">10 s<"), std::string::npos);
+    EXPECT_EQ(occurrences(plot, "<polyline"), 3u);
+    EXPECT_EQ(occurrences(plot, "<circle"), 24u);
+    EXPECT_NE(plot.find("time limit 1 s"), std::string::npos);
+    EXPECT_NE(plot.find("f_sweep_a  k = 1.50 (1."), std::string::npos);
+    // The limit of 1 s is the top decade: drawn along the top of the frame.
+    EXPECT_NE(plot.find("<line x1=\"70\" y1=\"20.0\" x2=\"590\" y2=\"20.0\" class=\"limit\"/>"), std::string::npos);
+    // On a short axis (10 .. 1000 and 1 ms .. 100 ms) the 2s and 5s get ticks too.
+    const std::string short_plot = render_plot(report.problems[1]);
+    for (const char* tick : {">20<", ">50<", ">200<", ">2 ms<", ">50 ms<"})
+        EXPECT_NE(short_plot.find(tick), std::string::npos) << tick;
+    ReportProblem empty;
+    EXPECT_EQ(render_plot(empty), "");
+}
+
+// ---- In a browser -----------------------------------------------------------------------------
+
+struct Browser {
+    std::string program;
+    fs::path dir;
+
+    // Runs it on the page with the given mode flag; its standard output goes to `out`.
+    int run(const std::string& mode, const fs::path& page, const fs::path& out) const {
+        const fs::path profile = dir / fmt::format("profile{}", runs++);
+        std::string command = "timeout 120 " + program +
+                              " --headless --disable-gpu --no-first-run --disable-background-networking"
+                              " --disable-component-update --disable-sync --user-data-dir=" + profile.string() +
+                              (geteuid() == 0 ? " --no-sandbox" : "") + " " + mode + " file://" + page.string() +
+                              " > " + out.string() + " 2> " + (dir / "stderr").string();
+        return std::system(command.c_str());
+    }
+    mutable int32_t runs = 0;
+};
+
+std::optional<std::string> find_chromium() {
+    for (const char* path : {"/usr/bin/chromium", "/usr/bin/chromium-browser"})
+        if (access(path, X_OK) == 0) return path;
+    return std::nullopt;
+}
+
+// Width and height from a PNG's header.
+std::pair<uint32_t, uint32_t> png_size(const std::string& png) {
+    auto word = [&](size_t at) {
+        uint32_t v = 0;
+        for (size_t k = 0; k < 4; ++k) v = v << 8 | static_cast<unsigned char>(png.at(at + k));
+        return v;
+    };
+    return {word(16), word(20)};
+}
+
+TEST(Report, RendersInHeadlessChromium) {
+    const std::optional<std::string> chromium = find_chromium();
+    if (!chromium) {
+        if (std::getenv("CI")) FAIL() << "chromium is not installed (CI installs the Debian package chromium)";
+        GTEST_SKIP() << "chromium is not installed (Debian package chromium): the page is not rendered";
+    }
+    std::string pattern = (fs::temp_directory_path() / "pset_report.XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    const Browser browser{*chromium, pattern};
+    const fs::path page = browser.dir / "report.html";
+    const Report report = sample_report();
+    std::ofstream(page, std::ios::binary) << render_report(report);
+
+    ASSERT_EQ(browser.run("--dump-dom", page, browser.dir / "dom.html"), 0) << read_file(browser.dir / "stderr");
+    const std::string dom = read_file(browser.dir / "dom.html");
+    EXPECT_EQ(dom.find("<script"), std::string::npos);
+    for (const ReportProblem& p : report.problems) {
+        SCOPED_TRACE("problem " + p.letter);
+        const std::string s = section(dom, p.letter);
+        ASSERT_NE(s, "") << dom;
+        const std::string matrix = between(s, "<table class=\"verdicts\" id=\"matrix-" + p.letter + "\">", "</table>");
+        EXPECT_EQ(occurrences(matrix, "<tr>"), 1 + p.matrix.tests.size()) << matrix;   // the titles, each test
+        EXPECT_NE(s.find("<svg id=\"plot-" + p.letter + "\""), std::string::npos);
+        EXPECT_EQ(occurrences(s, "<polyline"), p.series.size());
+    }
+
+    const fs::path shot = browser.dir / "report.png";
+    ASSERT_EQ(browser.run("--window-size=1200,1800 --screenshot=" + shot.string(), page, browser.dir / "out"), 0)
+        << read_file(browser.dir / "stderr");
+    const std::string png = read_file(shot);
+    ASSERT_GT(png.size(), 24u);
+    EXPECT_EQ(png.substr(1, 3), "PNG");
+    EXPECT_EQ(png_size(png), (std::pair<uint32_t, uint32_t>{1200, 1800}));
+    if (const char* keep = std::getenv("PSET_KEEP_REPORT")) fs::copy_file(shot, keep, fs::copy_options::overwrite_existing);
+    std::error_code ignored;
+    fs::remove_all(browser.dir, ignored);
+}
+
+}  // namespace

@@ -1,0 +1,75 @@
+// One self-contained HTML page (no scripts, nothing fetched from outside it) that shows, per
+// problem, the verdict matrix in the terminal's colours, the problem's limits, the cover of
+// its requirements by its tests, and an SVG plot of CPU time against input size. It renders
+// plain data; the commands fill it in.
+#pragma once
+#include <fmt/color.h>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cover.hpp"
+#include "fit.hpp"
+
+// How a verdict's cells look: a CSS colour (see css_colour) and boldness.
+struct VerdictLook {
+    std::string colour;
+    bool bold = false;
+};
+
+// The CSS colour of a terminal colour on the page's dark matrix panel (the common xterm-like
+// palette), so that the matrix looks as it does in a terminal.
+std::string css_colour(fmt::terminal_color colour);
+
+struct ReportCell {
+    std::string verdict;                     // the key of its look
+    std::string text;                        // as the terminal shows it: "OK 0.01", "WA 0.00!"
+    bool permitted = true;                   // false: bold and underlined, as in the terminal
+};
+
+struct ReportMatrix {
+    std::vector<std::string> solutions;      // column titles
+    std::vector<std::string> expected;       // per solution, its kinds ("reference", "slow+wrong")
+    std::vector<std::string> tests;
+    std::vector<std::vector<ReportCell>> cells;   // [test][solution]
+    // Rows under the tests ("max CPU s"), one text per solution.
+    std::vector<std::pair<std::string, std::vector<std::string>>> footer;
+};
+
+// One solution's measured times along its problem's sizes.
+struct ReportSeries {
+    std::string solution;
+    std::vector<Sample> points;
+    GrowthFit fit;                           // shown in the legend when fitted
+};
+
+struct ReportProblem {
+    std::string letter;                      // "F"
+    std::string title;                       // "grid_closure"
+    std::optional<double> time_limit;        // CPU seconds
+    std::optional<double> memory_limit_mib;
+    std::optional<std::pair<double, double>> feasible;   // time limits that the solutions allow
+    ReportMatrix matrix;
+    std::optional<CoverInput> cover_input;   // with cover, when the cover was computed
+    CoverResult cover;
+    std::string size_unit = "size";          // the plot's horizontal axis: "cells", "signs"
+    std::vector<ReportSeries> series;        // no series: no plot
+};
+
+struct Report {
+    std::string title = "Problem set report";
+    std::map<std::string, VerdictLook> looks;   // by ReportCell::verdict
+    std::vector<ReportProblem> problems;
+};
+
+// The page; every text of the data is escaped.
+std::string render_report(const Report& report);
+
+// The plot alone: an <svg> element with log-log axes, one line per series, a legend, and
+// the time limit drawn across.
+std::string render_plot(const ReportProblem& problem);
+
+// Text made safe inside HTML elements and quoted attributes.
+std::string escape_html(std::string_view text);
