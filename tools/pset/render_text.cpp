@@ -92,8 +92,8 @@ std::string render_matrix(const ProblemResult& result, bool colour) {
 }
 
 std::string verdict_legend() {
-    std::string legend;
+    std::vector<std::string> codes;
     for (const VerdictFacts& f : verdicts())
-        if (f.verdict != Verdict::unjudged) legend += fmt::format("{} {}, ", f.code, f.name);
-    return legend + "CPU seconds; ! marks a verdict the expectation does not permit";
+        if (f.verdict != Verdict::unjudged) codes.push_back(fmt::format("{} {}", f.code, f.name));
+    return join(codes, ", ") + "; CPU seconds; ! marks a verdict the expectation does not permit";
 }
