@@ -11,8 +11,8 @@
 //   sound()        either of the two above; only where the rules leave the choice open
 //   slow_by_design()  not run: the program's own specified work on this input takes minutes
 //                  or hours (the quadratic solvers at a million signs, the one-completion
-//                  sweeps on a large grid that fills); each such pair shows as a skipped
-//                  test of its own, Corpus/SlowByDesign.NotRun/<program>__<case>
+//                  sweeps on a large grid that fills); the pairs are named in one line of
+//                  the output of HostileCorpus.NamesThePairsSlowByDesign
 // Never a signal, a sanitizer report (exit 86 or 87 in the sanitizer build) or a hang: every
 // run has a time bound. A program that is not built yet is skipped.
 #include <algorithm>
@@ -609,7 +609,7 @@ void expect(const RunResult& r, const std::string& program, const Expect& e) {
             else
                 expect_some_answer(r);
             break;
-        case Kind::not_run: break;  // never run: see SlowByDesign below
+        case Kind::not_run: break;  // never run: named by NamesThePairsSlowByDesign below
     }
 }
 
