@@ -721,7 +721,8 @@ TEST(PsetCommands, RelativePathsOfPrograms) {
     const std::string build = std::filesystem::path(PSET_BIN_DIR).parent_path().string();
     const RunResult run = run_pset_in(build, {"run", "a", "--bin", "bin", "--json"});
     EXPECT_EQ(describe_end(run), "exit 0") << run.err;
-    for (const json& s : json::parse(run.out)["problems"][0]["solutions"])
+    const json root = json::parse(run.out);
+    for (const json& s : root["problems"][0]["solutions"])
         for (const json& cell : s["runs"]) EXPECT_NE(cell["verdict"], "crashed") << s["name"];
     const RunResult stress = run_pset_in(PSET_BIN_DIR, {"stress", "./f_rays", "--tests", "20"});
     EXPECT_EQ(describe_end(stress), "exit 0") << stress.out << stress.err;
