@@ -21,6 +21,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "data_cli.hpp"
 #include "gen_cli.hpp"
 #include "matrix.hpp"
 #include "render.hpp"
@@ -494,12 +495,16 @@ int main(int argc, char** argv) {
     stress->footer("After the solution come the generator options of its problem, as `pset gen LETTER --help` "
                    "lists them, e.g. pset stress f_queue --max-side 5 --fill 70");
 
+    const std::function<int()> data_command = add_data_commands(
+        app, {std::string(PSET_SOURCE_DIR) + "/problems.json", own_folder(), use_run_helper});
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
         return app.exit(e) == 0 ? 0 : 2;
     }
     if (run->parsed()) return run_command(run_args);
+    if (const int status = data_command(); status >= 0) return status;
     if (stress->parsed()) {
         return stress_command(stress_args, stress->remaining());
     }
