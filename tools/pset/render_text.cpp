@@ -1,0 +1,115 @@
+#include <algorithm>
+#include <fmt/color.h>
+#include <fmt/format.h>
+#include <functional>
+
+#include "layout.hpp"
+#include "render.hpp"
+
+namespace {
+
+std::string join(const std::vector<std::string>& parts, const char* glue) {
+    std::string s;
+    for (const std::string& p : parts) s += (s.empty() ? "" : glue) + p;
+    return s;
+}
+
+// Column title: the solution's name without its problem prefix ("stack_a" for f_stack_a).
+std::string short_name(const Problem& problem, const std::string& name) {
+    const std::string prefix = problem.lower() + "_";
+    return name.compare(0, prefix.size(), prefix) == 0 ? name.substr(prefix.size()) : name;
+}
+
+std::string pad(const std::string& s, size_t width) {
+    return s.size() >= width ? s : s + std::string(width - s.size(), ' ');
+}
+
+// Colours say what to look at: red only for a verdict that the expectation does not permit,
+// green for right, and a quieter colour for the other verdicts that it permits.
+fmt::text_style style(Verdict v, bool permitted) {
+    if (!permitted) return fmt::fg(fmt::terminal_color::red) | fmt::emphasis::bold;
+    if (v == Verdict::right) return fmt::fg(fmt::terminal_color::green);
+    if (!facts(v).judged) return fmt::fg(fmt::terminal_color::bright_black);
+    return fmt::fg(fmt::terminal_color::cyan);
+}
+
+}  // namespace
+
+std::string render_matrix(const ProblemResult& result, bool colour, size_t width) {
+    const Problem& problem = result.problem;
+    const size_t columns = problem.solutions.size();
+    std::string out = fmt::format("Problem {} ({}): {} test{}, reference {}\n", problem.letter, problem.folder,
+                                  result.tests.size(), result.tests.size() == 1 ? "" : "s",
+                                  problem.reference().name);
+
+    // Cell texts first, so that every column gets the width it needs.
+    auto cell_text = [&](size_t t, size_t s) {
+        const Cell& cell = result.cells[t][s];
+        std::string text = facts(cell.verdict).code;
+        if (cell.verdict != Verdict::not_built && cell.verdict != Verdict::time_limit)
+            text += fmt::format(" {:.2f}", cell.run.cpu_seconds);
+        if (!permitted(result, t, s)) text += "!";
+        return text;
+    };
+    std::vector<std::string> titles, expects, cpu, memory;
+    for (size_t s = 0; s < columns; ++s) {
+        const Solution& solution = problem.solutions[s];
+        titles.push_back(short_name(problem, solution.name));
+        expects.push_back(solution.reference ? "reference" : join(solution.expect, "+"));
+        double most_cpu = 0;
+        int64_t most_kib = 0;
+        for (size_t t = 0; t < result.tests.size(); ++t)
+            if (result.cells[t][s].verdict != Verdict::not_built) {
+                most_cpu = std::max(most_cpu, result.cells[t][s].run.cpu_seconds);
+                most_kib = std::max(most_kib, result.cells[t][s].run.peak_kib);
+            }
+        const bool ran = result.built[0] && result.built[s] && !result.tests.empty();
+        cpu.push_back(ran ? fmt::format("{:.2f}", most_cpu) : "");
+        memory.push_back(ran ? fmt::format("{:.1f}", static_cast<double>(most_kib) / 1024) : "");
+    }
+    size_t first = std::string("max memory MiB").size();
+    for (const Test& t : result.tests) first = std::max(first, t.name.size());
+    std::vector<size_t> widths(columns);
+    for (size_t s = 0; s < columns; ++s) {
+        widths[s] = std::max({titles[s].size(), expects[s].size(), cpu[s].size(), memory[s].size()});
+        for (size_t t = 0; t < result.tests.size(); ++t) widths[s] = std::max(widths[s], cell_text(t, s).size());
+    }
+
+    // A problem wider than the terminal is cut into blocks of columns, each with the test
+    // names again.
+    auto dim = [&](const std::string& s) {
+        return colour ? fmt::format(fmt::fg(fmt::terminal_color::bright_black), "{}", s) : s;
+    };
+    for (const auto& [begin, end] : column_blocks(first, widths, width)) {
+        if (begin > 0) out += "\n";
+        auto row = [&](const std::string& head, const std::function<std::string(size_t)>& cell) {
+            std::string line = pad(head, first);
+            for (size_t s = begin; s < end; ++s) line += "  " + cell(s);
+            while (!line.empty() && line.back() == ' ') line.pop_back();
+            return line + "\n";
+        };
+        auto faint = [&](const std::vector<std::string>& cells) {
+            return [&](size_t s) { return dim(pad(cells[s], widths[s])); };
+        };
+        out += row("test", [&](size_t s) { return pad(titles[s], widths[s]); });
+        out += row("expected", faint(expects));
+        for (size_t t = 0; t < result.tests.size(); ++t)
+            out += row(result.tests[t].name, [&](size_t s) {
+                const std::string text = pad(cell_text(t, s), widths[s]);
+                return colour ? fmt::format(style(result.cells[t][s].verdict, permitted(result, t, s)), "{}", text)
+                              : text;
+            });
+        out += row("max CPU s", faint(cpu));
+        out += row("max memory MiB", faint(memory));
+    }
+    return out;
+}
+
+std::string verdict_legend(size_t width) {
+    std::vector<std::string> pieces;
+    for (const VerdictFacts& f : verdicts())
+        if (f.verdict != Verdict::unjudged)
+            pieces.push_back(fmt::format("{} {}{}", f.code, f.name, f.verdict == Verdict::not_built ? ";" : ","));
+    for (const char* p : {"CPU seconds;", "! marks a verdict the expectation does not permit"}) pieces.push_back(p);
+    return wrap(pieces, width);
+}
