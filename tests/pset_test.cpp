@@ -642,7 +642,7 @@ TEST(PsetRun, FakeProblemMatrix) {
 }
 
 // pset with the environment changed first: "NAME=value" sets, "-NAME" removes.
-RunResult run_pset_in(const std::vector<std::string>& environment, const std::vector<std::string>& args) {
+RunResult run_pset_env(const std::vector<std::string>& environment, const std::vector<std::string>& args) {
     RunOptions options;
     for (const std::string& e : environment)
         if (e[0] == '-') options.args.insert(options.args.end(), {"-u", e.substr(1)});
@@ -700,7 +700,7 @@ TEST(PsetRun, MatrixFitsTheWidth) {
     } cases[] = {{"COLUMNS=80", 80}, {"COLUMNS=200", 200}, {"-COLUMNS", 100}, {"COLUMNS=wide", 100}, {"COLUMNS=0", 100}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.columns);
-        const RunResult r = run_pset_in({c.columns}, {"run", "f"});
+        const RunResult r = run_pset_env({c.columns}, {"run", "f"});
         EXPECT_EQ(describe_end(r), "exit 0") << r.err;
         const std::vector<std::string> lines = lines_of(r.out);
         for (const std::string& l : lines)
