@@ -11,6 +11,9 @@
 // each cell ("!" marks a verdict its expectation does not permit); ANSI colours if asked.
 std::string render_matrix(const ProblemResult& result, bool colour);
 
+// The text of one cell: "OK 0.01", "TL", "WA 0.00!".
+std::string cell_text(const ProblemResult& result, size_t test, size_t solution);
+
 // The line that explains the codes of the matrix.
 std::string verdict_legend();
 

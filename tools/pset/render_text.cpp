@@ -24,6 +24,15 @@ std::string pad(const std::string& s, size_t width) {
 
 }  // namespace
 
+std::string cell_text(const ProblemResult& result, size_t test, size_t solution) {
+    const Cell& cell = result.cells[test][solution];
+    std::string text = facts(cell.verdict).code;
+    if (cell.verdict != Verdict::not_built && cell.verdict != Verdict::time_limit)
+        text += fmt::format(" {:.2f}", cell.run.cpu_seconds);
+    if (!permitted(result, test, solution)) text += "!";
+    return text;
+}
+
 std::string render_matrix(const ProblemResult& result, bool colour) {
     const Problem& problem = result.problem;
     const size_t columns = problem.solutions.size();
@@ -32,14 +41,7 @@ std::string render_matrix(const ProblemResult& result, bool colour) {
                                   problem.reference().name);
 
     // Cell texts first, so that every column gets the width it needs.
-    auto cell_text = [&](size_t t, size_t s) {
-        const Cell& cell = result.cells[t][s];
-        std::string text = facts(cell.verdict).code;
-        if (cell.verdict != Verdict::not_built && cell.verdict != Verdict::time_limit)
-            text += fmt::format(" {:.2f}", cell.run.cpu_seconds);
-        if (!permitted(result, t, s)) text += "!";
-        return text;
-    };
+    auto cell_text = [&](size_t t, size_t s) { return ::cell_text(result, t, s); };
     std::vector<std::string> titles, expects, cpu, memory;
     for (size_t s = 0; s < columns; ++s) {
         const Solution& solution = problem.solutions[s];
