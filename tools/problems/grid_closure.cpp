@@ -1,5 +1,6 @@
 // Problem F, grid_closure: "N M", then N rows of M cells, '#' filled and '.' empty.
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 #include "modules.hpp"
@@ -167,8 +168,13 @@ public:
 
 private:
     std::vector<Values> square_grids(bool cascade) const {
+        // Sides growing by about the square root of 2, so that the cells about double.
+        std::vector<int64_t> sides;
+        for (double s = 1; s < static_cast<double>(kSide); s *= 1.4142135623730951)
+            if (const int64_t side = std::llround(s); sides.empty() || side > sides.back()) sides.push_back(side);
+        sides.push_back(kSide);
         std::vector<Values> list;
-        for (int64_t side : text::sizes_up_to(kSide, 2)) {
+        for (int64_t side : sides) {
             Values v = defaults();
             v[kRows] = v[kCols] = side;
             if (cascade) v[kCascade] = 1;

@@ -517,7 +517,7 @@ struct ScaleArgs {
     std::vector<std::string> targets;
     bool json = false;
     double budget = 1;
-    int32_t repeat = 3;
+    int32_t repeat = 5;
     int32_t jobs = default_jobs();
     std::optional<double> time_limit;
     std::string solutions = default_solutions();

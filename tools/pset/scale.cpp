@@ -48,7 +48,9 @@ std::vector<ScaleSeries> measure_scale(const ScaleSetup& setup) {
             continue;
         }
         s.startup = s.fastest.front().seconds;
-        s.fit = fit_growth(s.fastest, kTimeFloor, s.startup);
+        double longest = 0;
+        for (const Sample& p : s.fastest) longest = std::max(longest, p.seconds - s.startup);
+        s.fit = fit_growth(s.fastest, std::max(setup.floor_seconds, longest / 100), s.startup);
     }
     return series;
 }

@@ -27,6 +27,12 @@ struct ScaleSetup {
     double budget = 1;                       // CPU seconds: a run above it is a solution's last
     int32_t repeat = 3;                      // runs of each size
     int32_t jobs = 1;
+    // Shorter runs are left out of the fit. The fastest of several runs is steady down to a
+    // few milliseconds, so the floor lies below fit.hpp's for single runs, which keeps the
+    // fast solutions (tens of milliseconds on their largest tests) to more than three
+    // points. Runs more than two decades below a solution's longest are left out as well:
+    // there the reading of the input, linear in its size, hides the growth of the work.
+    double floor_seconds = 0.002;
 };
 
 struct ScaleSeries {
