@@ -792,9 +792,15 @@ int report_command(ReportArgs args) {
             if (sp.problem->letter != p.letter) continue;
             p.size_unit = sp.module->unit;
             for (size_t l = 0; l < sp.ladders.size(); ++l)
-                for (const ScaleSeries& series : sp.series[l])
+                for (const ScaleSeries& series : sp.series[l]) {
+                    // A log scale has no place for a run that the clock saw as 0 s.
+                    std::vector<Sample> points;
+                    for (const Sample& point : series.fastest)
+                        if (point.seconds > 0) points.push_back(point);
+                    if (points.empty()) continue;
                     p.series.push_back({l == 0 ? series.solution : series.solution + " (" + sp.ladders[l] + ")",
-                                        series.fastest, series.fit});
+                                        points, series.fit});
+                }
         }
         report.problems.push_back(std::move(p));
     }
