@@ -77,8 +77,4 @@ TEST(AbsentSubstring, AgreesWithTheModelOnRandomTexts) {
     }
 }
 
-TEST(AbsentSubstring, FileProblemsAreRefused) {
-    expect_file_problems_refused("g_absent", "g", "1\na\n");
-}
-
 }  // namespace

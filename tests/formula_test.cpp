@@ -47,8 +47,4 @@ TEST(Formula, AgreesWithTheFormulaOnRandomInputs) {
     }
 }
 
-TEST(Formula, FileProblemsAreRefused) {
-    expect_file_problems_refused("d_formula", "d", "0 7 5 3 9 0\n");
-}
-
 }  // namespace

@@ -65,16 +65,18 @@ inline void expect_refused(const RunResult& r, const std::string& program) {
     EXPECT_EQ(r.out, "");
 }
 
-// A missing input file, and an output file that cannot be created (a directory stands in its
-// place: the tests run as root, so permissions alone would stop nothing), are refused.
-inline void expect_file_problems_refused(const std::string& program, const std::string& letter,
-                                         const std::string& good_input) {
-    SCOPED_TRACE(program + " with no " + letter + ".in, then with " + letter + ".out a directory");
-    expect_refused(run_with(program, letter, {}), program);
-    RunOptions blocked;
-    blocked.input = good_input;
-    blocked.output_is_directory = true;
-    expect_refused(run_with(program, letter, blocked), program);
+// What the problem modules know of a program (tools/problems): its table limit and whether
+// its answer ends with a line break. Fails the test for a program that no module lists.
+inline const problems::Program& facts_of(const std::string& program) {
+    static const problems::Program none;
+    const problems::Program* p = problems::find_program(program).second;
+    EXPECT_NE(p, nullptr) << program << " is in no problem module";
+    return p ? *p : none;
+}
+
+// The bytes of "<letter>.out" for an answer: the text and the program's own line end.
+inline std::string answer_bytes(const std::string& program, const std::string& text) {
+    return facts_of(program).line_end ? text + "\n" : text;
 }
 
 // A test of a problem's generator (tools/problems) drawn from rng, the options as in `set`

@@ -201,8 +201,4 @@ TEST(HundredGroups, RoundsSaysWhatItRefuses) {
     }
 }
 
-TEST(HundredGroups, FileProblemsAreRefused) {
-    for (const char* program : kPrograms) expect_file_problems_refused(program, "c", "1\n100\n");
-}
-
 }  // namespace

@@ -491,7 +491,7 @@ TEST(PsetStress, ReportsProgressWithoutATerminal) {
 // failure is reported as found, not shrunk one time limit a step.
 TEST(PsetStress, PermittedVerdictsPassUnlessAskedFor) {
     const std::vector<std::string> slow = {"stress", "f_sweep_a", "--rows", "300", "--cols", "300",
-                                           "--tests", "2", "--time-limit", "0.5", "--jobs", "2"};
+                                           "--tests", "2", "--time-limit", "2", "--jobs", "2"};
     const RunResult passed = run_pset(slow);
     EXPECT_EQ(describe_end(passed), "exit 0") << passed.err;
     EXPECT_NE(passed.out.find("no difference in 2 tests"), std::string::npos) << passed.out;

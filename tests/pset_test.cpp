@@ -391,8 +391,9 @@ const char* const kKinds = R"("expectations": {
   })";
 
 std::string fake_file(const std::string& solutions, const std::string& reference = "x_sum") {
-    return std::string("{") + kKinds + R"(, "problems": [{"letter": "X", "folder": "fake", "reference": ")" +
-           reference + R"(", "solutions": [)" + solutions + "]}]}";
+    return std::string("{") + kKinds + R"(, "problems": [{"letter": "X", "folder": "fake", "reference": ")" + reference +
+           R"(",
+        "solutions": [)" + solutions + "]}]}";
 }
 
 TEST(SolutionsFile, TheLimitsAreVerdictsToo) {
@@ -440,25 +441,34 @@ TEST(SolutionsFile, TheRepositoryFile) {
     EXPECT_EQ(sweep_b.required, std::set<Verdict>{Verdict::wrong});
 }
 
-TEST(SolutionsFile, MistakesAreNamed) {
-    const std::pair<std::string, std::string> cases[] = {
-        {"{", "not valid JSON"},
-        {R"({"problems": []})", "\"expectations\""},
-        {fake_file(R"({"name": "x_a", "expect": ["fast"]})"), "no expectation kind \"fast\""},
-        {fake_file(R"({"name": "x_a", "permitted": ["late"]})"), "\"late\" is no verdict"},
-        {fake_file(R"({"name": "x_a", "permitted": ["TL"]})"), "\"TL\" is no verdict (right, wrong, time limit, memory limit"},
-        {fake_file(R"({"name": "x_a", "permitted": ["unjudged"]})"), "\"unjudged\" is no verdict"},
-        {fake_file(R"({"name": "x_a"})"), "solution x_a has no expectation"},
-        {fake_file(R"({"name": "x_sum", "expect": ["right"]})"), "x_sum appears twice"},
-        {fake_file(R"({"expect": ["right"]})"), "has no \"name\""},
+TEST(SolutionsFile, MistakesAreNamedWithTheirLine) {
+    // fake_file puts the kinds on lines 1 to 7 and the solutions on line 8.
+    const struct {
+        std::string text, message;
+        int line;
+    } cases[] = {
+        {"{", "not valid JSON", 1},
+        {"{\n\n \"a\": [1,\n 2,, 3]}", "not valid JSON", 4},
+        {"[1,\n 1e400]", "not valid JSON", 2},             // a number past every type
+        {"\n\n{\"problems\": []}", "\"expectations\"", 3},
+        {std::string("{") + kKinds + ",\n\"problems\": 5}", "needs a list \"problems\"", 8},
+        {fake_file(R"({"name": "x_a", "expect": ["fast"]})"), "no expectation kind \"fast\"", 8},
+        {fake_file(R"({"name": "x_a", "permitted": ["late"]})"), "\"late\" is no verdict", 8},
+        {fake_file(R"({"name": "x_a", "permitted": ["TL"]})"), "\"TL\" is no verdict (right, wrong, time limit, memory limit", 8},
+        {fake_file(R"({"name": "x_a", "permitted": ["unjudged"]})"), "\"unjudged\" is no verdict", 8},
+        {fake_file(R"({"name": "x_a"})"), "solution x_a has no expectation", 8},
+        {fake_file(R"({"name": "x_sum", "expect": ["right"]})"), "x_sum appears twice", 8},
+        {fake_file("\n\n{\"expect\": [\"right\"]}"), "has no \"name\"", 10},
+        {fake_file("{\"name\": \"x_a\",\n\"why\": 5, \"expect\": [\"right\"]}"), "\"why\" must be a string", 9},
     };
-    for (const auto& [text, message] : cases) {
+    for (const auto& c : cases) {
         try {
-            parse_solutions(text, "test.json");
-            ADD_FAILURE() << "accepted: " << text;
+            parse_solutions(c.text, "test.json");
+            ADD_FAILURE() << "accepted: " << c.text;
         } catch (const std::runtime_error& e) {
-            EXPECT_NE(std::string(e.what()).find(message), std::string::npos) << e.what();
-            EXPECT_EQ(std::string(e.what()).rfind("test.json: ", 0), 0u) << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+            EXPECT_EQ(std::string(e.what()).rfind("test.json:" + std::to_string(c.line) + ": ", 0), 0u)
+                << e.what();
         }
     }
 }
@@ -633,6 +643,10 @@ TEST(PsetRun, UsageErrors) {
     EXPECT_EQ(describe_end(r), "exit 2");
     EXPECT_NE(r.err.find("name the one problem"), std::string::npos) << r.err;
     EXPECT_EQ(describe_end(run_pset({"run", "--solutions", (dir.path / "none.json").string()})), "exit 2");
+    const std::string bad = dir.write("bad.json", "{\n  \"problems\": [}\n");
+    const RunResult broken = run_pset({"stress", "x_sum", "--solutions", bad});
+    EXPECT_EQ(describe_end(broken), "exit 2");
+    EXPECT_EQ(broken.err.rfind("pset: " + bad + ":2: not valid JSON", 0), 0u) << broken.err;
 }
 
 // Without --jobs, run and stress start as many runs at once as the CPUs that pset may use:
@@ -707,7 +721,8 @@ TEST(PsetCommands, RelativePathsOfPrograms) {
     const std::string build = std::filesystem::path(PSET_BIN_DIR).parent_path().string();
     const RunResult run = run_pset_in(build, {"run", "a", "--bin", "bin", "--json"});
     EXPECT_EQ(describe_end(run), "exit 0") << run.err;
-    for (const json& s : json::parse(run.out)["problems"][0]["solutions"])
+    const json root = json::parse(run.out);
+    for (const json& s : root["problems"][0]["solutions"])
         for (const json& cell : s["runs"]) EXPECT_NE(cell["verdict"], "crashed") << s["name"];
     const RunResult stress = run_pset_in(PSET_BIN_DIR, {"stress", "./f_rays", "--tests", "20"});
     EXPECT_EQ(describe_end(stress), "exit 0") << stress.out << stress.err;

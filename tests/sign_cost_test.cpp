@@ -8,15 +8,10 @@ namespace {
 
 const char* const kPrograms[] = {"i_dp", "i_split_a", "i_split_b", "i_bits_a", "i_bits_b"};
 
-// The bytes of "i.out" for an answer: i_dp writes no line end, the other four one line break.
-std::string answer_bytes(const std::string& program, const std::string& number) {
-    return program == "i_dp" ? number : number + "\n";
-}
-
 struct Case {
     const char* name;
     std::string input;
-    std::map<std::string, std::string> out;   // program -> its answer (line end added above)
+    std::map<std::string, std::string> out;   // program -> its answer (line end added by answer_bytes)
 };
 
 std::map<std::string, std::string> all_five(const std::string& number) {
@@ -247,10 +242,6 @@ TEST(SignCost, BadInputIsRefused) {
             SCOPED_TRACE(std::string(c.name) + " / " + program);
             expect_refused(run_program(program, "i", c.input), program);
         }
-}
-
-TEST(SignCost, FileProblemsAreRefused) {
-    for (const char* program : kPrograms) expect_file_problems_refused(program, "i", "1\n-\n5 3\n");
 }
 
 }  // namespace

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <stdexcept>
+#include <unordered_map>
 
 using nlohmann::json;
 
@@ -22,43 +24,153 @@ struct Kind {
     std::set<Verdict> permitted, required;
 };
 
-[[noreturn]] void fail(const std::string& path, const std::string& what) {
-    throw std::runtime_error(path + ": " + what);
+// The line on which each value of the file begins, for messages: one pass over the text beside
+// the parsed document (which has accepted the text), down to the depth of the file's fields.
+// Deeper values are skipped over; no field lies there.
+class Lines {
+public:
+    Lines(const std::string& text, const json& root) : text_(text) {
+        if (text_.compare(0, 3, "\xEF\xBB\xBF") == 0) at_ = 3;   // the byte order mark JSON allows
+        value(&root, 0);
+    }
+    int32_t of(const json& value) const {
+        const auto found = lines_.find(&value);
+        return found == lines_.end() ? 1 : found->second;
+    }
+
+private:
+    static constexpr int32_t kDepth = 6;     // root, problems, a problem, solutions, a solution, a field
+    const std::string& text_;
+    size_t at_ = 0;
+    int32_t line_ = 1;
+    std::unordered_map<const json*, int32_t> lines_;
+
+    char next() const { return at_ < text_.size() ? text_[at_] : '\0'; }
+    void blank() {
+        for (; at_ < text_.size() && std::strchr(" \t\r\n", text_[at_]); ++at_) line_ += text_[at_] == '\n';
+    }
+    std::string string() {                   // at the opening quote; decoded by the JSON parser
+        const size_t from = at_++;
+        for (; at_ < text_.size() && text_[at_] != '"'; ++at_) at_ += text_[at_] == '\\';
+        ++at_;
+        return json::parse(text_.substr(from, at_ - from)).get<std::string>();
+    }
+    void skip() {                            // one value, however deep, without recursion
+        int64_t open = 0;
+        do {
+            blank();
+            const char c = next();
+            if (c == '"') {
+                string();
+            } else if (c == '{' || c == '[') {
+                ++open, ++at_;
+            } else if (c == '}' || c == ']') {
+                --open, ++at_;
+            } else if (c == ',' || c == ':') {
+                ++at_;
+            } else {
+                while (at_ < text_.size() && !std::strchr(" \t\r\n,:]}", text_[at_])) ++at_;
+            }
+            blank();
+        } while (open > 0 && at_ < text_.size());
+    }
+    // The value of the text here, and `v`, the parsed value it became (nullptr: none to note).
+    void value(const json* v, int32_t depth) {
+        blank();
+        if (v == nullptr || depth > kDepth || (next() != '{' && next() != '[')) {
+            if (v != nullptr) lines_[v] = line_;
+            skip();
+            return;
+        }
+        lines_[v] = line_;
+        const char close = next() == '{' ? '}' : ']';
+        ++at_;
+        for (size_t index = 0;; ++index) {
+            blank();
+            if (next() == close || at_ >= text_.size()) break;
+            const json* child = nullptr;
+            if (close == '}') {
+                const std::string key = string();
+                blank();
+                ++at_;                       // the colon
+                if (v->is_object() && v->contains(key)) child = &(*v)[key];
+            } else if (v->is_array() && index < v->size()) {
+                child = &(*v)[index];
+            }
+            value(child, depth + 1);
+            blank();
+            if (next() == ',') ++at_;
+        }
+        ++at_;
+    }
+};
+
+// Where the parser stops in a text it does not accept: the bytes it read before the fault.
+size_t stop_of(const std::string& text) {
+    struct Finder : json::json_sax_t {
+        size_t stop = 0;
+        bool null() override { return true; }
+        bool boolean(bool) override { return true; }
+        bool number_integer(number_integer_t) override { return true; }
+        bool number_unsigned(number_unsigned_t) override { return true; }
+        bool number_float(number_float_t, const string_t&) override { return true; }
+        bool string(string_t&) override { return true; }
+        bool binary(binary_t&) override { return true; }
+        bool start_object(std::size_t) override { return true; }
+        bool key(string_t&) override { return true; }
+        bool end_object() override { return true; }
+        bool start_array(std::size_t) override { return true; }
+        bool end_array() override { return true; }
+        bool parse_error(std::size_t position, const std::string&, const json::exception&) override {
+            stop = position == 0 ? 0 : position - 1;
+            return false;
+        }
+    } finder;
+    json::sax_parse(text, &finder);
+    return finder.stop;
 }
 
-std::string text_field(const json& object, const char* key, const std::string& path,
-                       const std::string& where, bool needed = true) {
-    if (!object.contains(key)) {
-        if (needed) fail(path, where + " has no \"" + key + "\"");
-        return "";
-    }
-    if (!object[key].is_string()) fail(path, where + ": \"" + key + "\" must be a string");
-    return object[key].get<std::string>();
-}
+// Every mistake is told as "FILE:LINE: what", the line where the value at fault begins.
+struct Context {
+    const std::string& path;
+    const Lines& lines;
 
-std::vector<std::string> text_list(const json& object, const char* key, const std::string& path,
-                                   const std::string& where) {
-    std::vector<std::string> list;
-    if (!object.contains(key)) return list;
-    if (!object[key].is_array()) fail(path, where + ": \"" + key + "\" must be a list");
-    for (const json& item : object[key]) {
-        if (!item.is_string()) fail(path, where + ": \"" + key + "\" must hold strings");
-        list.push_back(item.get<std::string>());
+    [[noreturn]] void fail(const json& at, const std::string& what) const {
+        throw std::runtime_error(path + ":" + std::to_string(lines.of(at)) + ": " + what);
     }
-    return list;
-}
 
-std::set<Verdict> verdict_set(const json& object, const char* key, const std::string& path,
-                              const std::string& where) {
-    std::set<Verdict> set;
-    for (const std::string& name : text_list(object, key, path, where)) {
-        const std::optional<Verdict> v = verdict_from_name(name);
-        if (!v || !facts(*v).judged || name != verdict_name(*v))
-            fail(path, where + ": \"" + name + "\" is no verdict (" + judged_verdict_names() + ")");
-        set.insert(*v);
+    std::string text_field(const json& object, const char* key, const std::string& where,
+                           bool needed = true) const {
+        if (!object.contains(key)) {
+            if (needed) fail(object, where + " has no \"" + key + "\"");
+            return "";
+        }
+        if (!object[key].is_string()) fail(object[key], where + ": \"" + key + "\" must be a string");
+        return object[key].get<std::string>();
     }
-    return set;
-}
+
+    std::vector<std::string> text_list(const json& object, const char* key, const std::string& where) const {
+        std::vector<std::string> list;
+        if (!object.contains(key)) return list;
+        if (!object[key].is_array()) fail(object[key], where + ": \"" + key + "\" must be a list");
+        for (const json& item : object[key]) {
+            if (!item.is_string()) fail(item, where + ": \"" + key + "\" must hold strings");
+            list.push_back(item.get<std::string>());
+        }
+        return list;
+    }
+
+    std::set<Verdict> verdict_set(const json& object, const char* key, const std::string& where) const {
+        std::set<Verdict> set;
+        for (const std::string& name : text_list(object, key, where)) {
+            const std::optional<Verdict> v = verdict_from_name(name);
+            if (!v || !facts(*v).judged || name != verdict_name(*v))
+                fail(object[key], where + ": \"" + name + "\" is no verdict (" + judged_verdict_names() + ")");
+            set.insert(*v);
+        }
+        return set;
+    }
+};
 
 }  // namespace
 
@@ -75,24 +187,29 @@ SolutionsFile parse_solutions(const std::string& text, const std::string& path) 
     json root;
     try {
         root = json::parse(text);
-    } catch (const json::parse_error& e) {
-        fail(path, std::string("not valid JSON: ") + e.what());
+    } catch (const json::exception& e) {     // a syntax error, or a number past every type
+        const size_t stop = std::min(stop_of(text), text.size());
+        const int64_t line = 1 + std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(stop), '\n');
+        throw std::runtime_error(path + ":" + std::to_string(line) + ": not valid JSON: " + e.what());
     }
+    const Lines lines(text, root);
+    const Context file_at{path, lines};
     if (!root.is_object() || !root.contains("expectations") || !root["expectations"].is_object())
-        fail(path, "needs an object \"expectations\" that defines the expectation kinds");
+        file_at.fail(root.is_object() && root.contains("expectations") ? root["expectations"] : root,
+                     "needs an object \"expectations\" that defines the expectation kinds");
     if (!root.contains("problems") || !root["problems"].is_array())
-        fail(path, "needs a list \"problems\"");
+        file_at.fail(root.contains("problems") ? root["problems"] : root, "needs a list \"problems\"");
 
     std::map<std::string, Kind> kinds;
     for (const auto& [name, body] : root["expectations"].items()) {
         const std::string where = "expectation \"" + name + "\"";
-        if (!body.is_object()) fail(path, where + " must be an object");
-        Kind k{text_field(body, "means", path, where), verdict_set(body, "permitted", path, where),
-               verdict_set(body, "required", path, where)};
-        if (k.permitted.empty()) fail(path, where + " permits no verdict");
+        if (!body.is_object()) file_at.fail(body, where + " must be an object");
+        Kind k{file_at.text_field(body, "means", where), file_at.verdict_set(body, "permitted", where),
+               file_at.verdict_set(body, "required", where)};
+        if (k.permitted.empty()) file_at.fail(body, where + " permits no verdict");
         for (Verdict v : k.required)
             if (!k.permitted.count(v))
-                fail(path, where + " requires \"" + verdict_name(v) + "\" but does not permit it");
+                file_at.fail(body, where + " requires \"" + verdict_name(v) + "\" but does not permit it");
         kinds[name] = k;
     }
 
@@ -100,48 +217,50 @@ SolutionsFile parse_solutions(const std::string& text, const std::string& path) 
     file.path = path;
     std::set<std::string> names;
     for (const json& p : root["problems"]) {
-        if (!p.is_object()) fail(path, "every problem must be an object");
+        if (!p.is_object()) file_at.fail(p, "every problem must be an object");
         Problem problem;
-        problem.letter = text_field(p, "letter", path, "a problem");
+        problem.letter = file_at.text_field(p, "letter", "a problem");
         const std::string where = "problem " + problem.letter;
         if (problem.letter.size() != 1 || !std::isalpha(static_cast<unsigned char>(problem.letter[0])))
-            fail(path, where + ": the letter must be one letter");
+            file_at.fail(p["letter"], where + ": the letter must be one letter");
         problem.letter[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(problem.letter[0])));
-        if (file.find(problem.letter)) fail(path, where + " appears twice");
-        problem.folder = text_field(p, "folder", path, where);
-        problem.generators = text_list(p, "generators", path, where);
+        if (file.find(problem.letter)) file_at.fail(p, where + " appears twice");
+        problem.folder = file_at.text_field(p, "folder", where);
+        problem.generators = file_at.text_list(p, "generators", where);
 
         Solution reference;
-        reference.name = text_field(p, "reference", path, where);
+        reference.name = file_at.text_field(p, "reference", where);
         reference.reference = true;
         reference.means = "the reference: its answer counts as right";
         reference.permitted = {Verdict::right};
         problem.solutions.push_back(reference);
+        std::vector<const json*> written_at{&p["reference"]};   // where each solution is named
 
         if (p.contains("solutions") && !p["solutions"].is_array())
-            fail(path, where + ": \"solutions\" must be a list");
-        for (const json& s : p.value("solutions", json::array())) {
-            if (!s.is_object()) fail(path, where + ": every solution must be an object");
+            file_at.fail(p["solutions"], where + ": \"solutions\" must be a list");
+        static const json kNone = json::array();
+        for (const json& s : p.contains("solutions") ? p["solutions"] : kNone) {
+            if (!s.is_object()) file_at.fail(s, where + ": every solution must be an object");
             Solution solution;
-            solution.name = text_field(s, "name", path, where + ", a solution");
+            solution.name = file_at.text_field(s, "name", where + ", a solution");
             const std::string at = "solution " + solution.name;
-            solution.why = text_field(s, "why", path, at, false);
-            solution.expect = text_list(s, "expect", path, at);
+            solution.why = file_at.text_field(s, "why", at, false);
+            solution.expect = file_at.text_list(s, "expect", at);
             std::vector<std::string> means;
             for (const std::string& kind : solution.expect) {
                 const auto found = kinds.find(kind);
-                if (found == kinds.end()) fail(path, at + ": no expectation kind \"" + kind + "\"");
+                if (found == kinds.end()) file_at.fail(s["expect"], at + ": no expectation kind \"" + kind + "\"");
                 solution.permitted.insert(found->second.permitted.begin(), found->second.permitted.end());
                 solution.required.insert(found->second.required.begin(), found->second.required.end());
                 means.push_back(found->second.means);
             }
             // Verdicts written on the solution itself widen what its kinds say.
-            const std::set<Verdict> permitted = verdict_set(s, "permitted", path, at);
-            const std::set<Verdict> required = verdict_set(s, "required", path, at);
+            const std::set<Verdict> permitted = file_at.verdict_set(s, "permitted", at);
+            const std::set<Verdict> required = file_at.verdict_set(s, "required", at);
             solution.permitted.insert(permitted.begin(), permitted.end());
             solution.permitted.insert(required.begin(), required.end());
             solution.required.insert(required.begin(), required.end());
-            if (solution.permitted.empty()) fail(path, at + " has no expectation (\"expect\")");
+            if (solution.permitted.empty()) file_at.fail(s, at + " has no expectation (\"expect\")");
             if (!required.empty()) means.push_back("must be " + [&] {
                 std::string list;
                 for (Verdict v : required) list += (list.empty() ? "" : ", ") + std::string(verdict_name(v));
@@ -149,9 +268,11 @@ SolutionsFile parse_solutions(const std::string& text, const std::string& path) 
             }() + " on some test");
             for (const std::string& m : means) solution.means += (solution.means.empty() ? "" : "; ") + m;
             problem.solutions.push_back(solution);
+            written_at.push_back(&s);
         }
-        for (const Solution& s : problem.solutions)
-            if (!names.insert(s.name).second) fail(path, "solution " + s.name + " appears twice");
+        for (size_t k = 0; k < problem.solutions.size(); ++k)
+            if (!names.insert(problem.solutions[k].name).second)
+                file_at.fail(*written_at[k], "solution " + problem.solutions[k].name + " appears twice");
         file.problems.push_back(problem);
     }
     return file;
