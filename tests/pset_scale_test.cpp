@@ -37,7 +37,7 @@ TEST(Scale, ProgramsOfKnownGrowthAndTheirKinds) {
         ScaleSetup linear, square;
         linear.file = square.file = "x";
         linear.budget = square.budget = 10;
-        linear.jobs = square.jobs = 3;
+        linear.jobs = square.jobs = 1;   // one run at a time: no run slows another
         linear.programs = {{"x_spin_linear", fixture("x_spin_linear")}};
         linear.rungs = rungs_of({20000, 47600, 113000, 269000, 640000});
         square.programs = {{"x_spin_square", fixture("x_spin_square")}};

@@ -22,6 +22,7 @@
 #include <unistd.h>
 
 #include "coverage.hpp"
+#include "data_cli.hpp"
 #include "gen_cli.hpp"
 #include "matrix.hpp"
 #include "render.hpp"
@@ -919,6 +920,8 @@ int main(int argc, char** argv) {
     add_run_options(*report, report_args.run);
     report->add_option("--html", report_args.html, "the page to write")->required();
     add_scale_options(*report, report_args.scale);
+    const std::function<int()> data_command = add_data_commands(
+        app, {std::string(PSET_SOURCE_DIR) + "/problems.json", own_folder(), use_run_helper});
 
     try {
         app.parse(argc, argv);
@@ -929,6 +932,7 @@ int main(int argc, char** argv) {
     if (cover->parsed()) return cover_command(cover_args);
     if (scale->parsed()) return scale_command(scale_args);
     if (report->parsed()) return report_command(report_args);
+    if (const int status = data_command(); status >= 0) return status;
     if (stress->parsed()) {
         return stress_command(stress_args, stress->remaining());
     }

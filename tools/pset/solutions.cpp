@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -160,6 +161,27 @@ struct Context {
         return list;
     }
 
+    // A number above 0 (and finite) under `key`, or `fallback` when the key is absent.
+    double positive(const json& object, const char* key, const std::string& where, double fallback) const {
+        if (!object.contains(key)) return fallback;
+        const json& v = object[key];
+        if (!v.is_number() || !(v.get<double>() > 0) || !std::isfinite(v.get<double>()))
+            fail(v, where + ": \"" + key + "\" must be a number above 0");
+        return v.get<double>();
+    }
+
+    // "limits": {"time": CPU seconds, "memory": MiB}, both optional.
+    void limits(const json& p, const std::string& where, Problem& problem) const {
+        if (!p.contains("limits")) return;
+        const json& l = p["limits"];
+        if (!l.is_object()) fail(l, where + ": \"limits\" must be an object");
+        problem.time_limit = positive(l, "time", where + ", limits", 0);
+        if (!l.contains("memory")) return;
+        if (!l["memory"].is_number_integer() || l["memory"].get<int64_t>() < 1 || l["memory"].get<int64_t>() > 65536)
+            fail(l["memory"], where + ", limits: \"memory\" must be a whole number of MiB, 1 to 65536");
+        problem.memory_limit_mib = l["memory"].get<int64_t>();
+    }
+
     std::set<Verdict> verdict_set(const json& object, const char* key, const std::string& where) const {
         std::set<Verdict> set;
         for (const std::string& name : text_list(object, key, where)) {
@@ -215,6 +237,14 @@ SolutionsFile parse_solutions(const std::string& text, const std::string& path) 
 
     SolutionsFile file;
     file.path = path;
+    if (root.contains("time limit rule")) {
+        const json& r = root["time limit rule"];
+        const std::string where = "\"time limit rule\"";
+        if (!r.is_object()) file_at.fail(r, where + " must be an object");
+        file.rule.accepted_ratio = file_at.positive(r, "accepted ratio", where, file.rule.accepted_ratio);
+        file.rule.timed_out_ratio = file_at.positive(r, "timed-out ratio", where, file.rule.timed_out_ratio);
+        file.rule.resolution = file_at.positive(r, "resolution", where, file.rule.resolution);
+    }
     std::set<std::string> names;
     for (const json& p : root["problems"]) {
         if (!p.is_object()) file_at.fail(p, "every problem must be an object");
@@ -227,6 +257,7 @@ SolutionsFile parse_solutions(const std::string& text, const std::string& path) 
         if (file.find(problem.letter)) file_at.fail(p, where + " appears twice");
         problem.folder = file_at.text_field(p, "folder", where);
         problem.generators = file_at.text_list(p, "generators", where);
+        file_at.limits(p, where, problem);
 
         Solution reference;
         reference.name = file_at.text_field(p, "reference", where);

@@ -26,13 +26,25 @@ struct Problem {
     std::string folder;                      // "grid_closure"
     std::vector<Solution> solutions;         // the reference first
     std::vector<std::string> generators;     // programs that write tests (not run by pset)
+    double time_limit = 0;                   // CPU seconds a run may take; 0: none given
+    int64_t memory_limit_mib = 0;            // peak memory of a run; 0: none given
 
     const Solution& reference() const { return solutions.front(); }
     std::string lower() const;               // "f": the test file pair and samples folder
 };
 
+// How `pset time` derives a time limit: the smallest multiple of `resolution` that is at
+// least `accepted_ratio` times the slowest run that must pass, and at most the fastest run
+// that must time out divided by `timed_out_ratio`.
+struct TimeLimitRule {
+    double accepted_ratio = 2.0;
+    double timed_out_ratio = 1.5;
+    double resolution = 0.1;
+};
+
 struct SolutionsFile {
     std::string path;
+    TimeLimitRule rule;
     std::vector<Problem> problems;
 
     // The problem with this letter or folder name (any case), or nullptr.

@@ -1,159 +1,629 @@
 #include "runner.hpp"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <climits>
+#include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <poll.h>
 #include <sstream>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
 
 namespace {
 
-bool write_file(const fs::path& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(out);
+constexpr int64_t kDefaultOutputLimit = int64_t{64} << 20;
+constexpr int32_t kDefaultProcessLimit = 128;
+
+// ---- What an interrupted process must clean up -----------------------------------------
+// Each thread that runs programs, and each helper, holds a slot here, so that a signal
+// handler can find the runs in progress (process group, run directory, cgroups) and the
+// helpers without taking a lock.
+
+struct Slot {
+    std::atomic<bool> used{false};
+    std::atomic<pid_t> pid{0};               // a run's process group, or a helper (or kStarting)
+    char scratch[PATH_MAX] = "";             // the run's directory
+    char memory_group[PATH_MAX] = "";
+    char pids_group[PATH_MAX] = "";
+};
+constexpr int kSlots = 256;
+constexpr pid_t kStarting = -1;              // a helper being started
+Slot run_slots[kSlots], helper_slots[kSlots];
+
+Slot* claim(Slot* slots) {
+    for (int i = 0; i < kSlots; ++i) {
+        bool expected = false;
+        if (slots[i].used.compare_exchange_strong(expected, true)) return &slots[i];
+    }
+    return nullptr;                          // more threads than slots: not cleaned on a signal
 }
 
-// A fresh private directory under TMPDIR (or /tmp), removed when the run is over.
+void copy_path(char* to, const std::string& from) {
+    const size_t n = std::min(from.size(), size_t{PATH_MAX - 1});
+    std::memcpy(to, from.data(), n);
+    to[n] = '\0';
+}
+
+// Removes a directory tree with system calls only (safe in a signal handler). Entries are
+// removed a buffer at a time, reading the directory again from its start, until it is empty.
+void remove_tree_at(int parent, const char* name, int depth) {
+    if (unlinkat(parent, name, 0) == 0 || depth > 64) return;
+    const int fd = openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return;
+    alignas(dirent64) char buffer[2048];
+    for (bool removed = true; removed;) {
+        removed = false;
+        lseek(fd, 0, SEEK_SET);
+        for (long n; (n = syscall(SYS_getdents64, fd, buffer, sizeof buffer)) > 0;)
+            for (long at = 0; at < n;) {
+                const dirent64* entry = reinterpret_cast<const dirent64*>(buffer + at);
+                at += entry->d_reclen;
+                if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
+                remove_tree_at(fd, entry->d_name, depth + 1);
+                removed = true;
+            }
+    }
+    close(fd);
+    unlinkat(parent, name, AT_REMOVEDIR);
+}
+
+// A helper lives in its own cgroups (so that its runs are born in them): never a target.
+pid_t self_in_groups = 0;
+
+// Kills every process listed in a cgroup's "cgroup.procs" (system calls only).
+bool kill_listed(const char* group, int sig = SIGKILL) {
+    char path[PATH_MAX + 16];
+    const size_t n = std::strlen(group);
+    if (n == 0 || n + 14 >= sizeof path) return false;
+    std::memcpy(path, group, n);
+    std::memcpy(path + n, "/cgroup.procs", 14);
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    bool any = false;
+    char buffer[4096];
+    pid_t pid = 0;
+    for (ssize_t got; (got = read(fd, buffer, sizeof buffer)) > 0;)
+        for (ssize_t i = 0; i < got; ++i)
+            if (buffer[i] >= '0' && buffer[i] <= '9') {
+                pid = pid * 10 + (buffer[i] - '0');
+            } else if (pid > 0) {
+                if (pid != self_in_groups) {
+                    kill(pid, sig);
+                    any = true;
+                }
+                pid = 0;
+            }
+    close(fd);
+    return any;
+}
+
+// The caller's handler of SIGINT, SIGTERM and SIGHUP: ends the helpers (which end their
+// runs and remove what the runs left) and the runs forked here, removes their directories,
+// then dies of the signal as it would have.
+std::atomic<bool> terminating{false};        // the caller is ending: no run may start
+
+void on_caller_signal(int sig) {
+    terminating = true;
+    for (Slot& s : helper_slots) {
+        for (int wait = 0; wait < 100 && s.pid.load() == kStarting; ++wait) usleep(1000);
+        if (const pid_t p = s.pid.load(); p > 0) kill(p, SIGTERM);
+    }
+    for (Slot& s : run_slots)
+        if (const pid_t p = s.pid.load()) {
+            kill(-p, SIGKILL);
+            for (int round = 0; round < 100 && (kill_listed(s.memory_group) | kill_listed(s.pids_group)); ++round)
+                usleep(1000);
+        }
+    for (Slot& s : helper_slots)
+        if (const pid_t p = s.pid.load(); p > 0)
+            while (waitpid(p, nullptr, 0) < 0 && errno == EINTR) {}
+    for (Slot& s : run_slots) {
+        if (s.scratch[0]) remove_tree_at(AT_FDCWD, s.scratch, 0);
+        if (s.memory_group[0]) rmdir(s.memory_group);
+        if (s.pids_group[0]) rmdir(s.pids_group);
+    }
+    signal(sig, SIG_DFL);
+    raise(sig);
+}
+
+// The helper's handler: notes the signal and wakes the wait it is in (a byte on a pipe
+// that every wait of the helper polls), so that the run in progress is ended and cleaned
+// up on the ordinary path.
+volatile sig_atomic_t stop_signal = 0;
+int stop_pipe[2] = {-1, -1};
+
+void on_helper_signal(int sig) {
+    stop_signal = sig;
+    const char byte = 0;
+    [[maybe_unused]] const ssize_t ignored = write(stop_pipe[1], &byte, 1);
+}
+
+void handle_signals(void (*handler)(int)) {
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    for (const int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &action, nullptr);
+}
+
+// ---- Files -----------------------------------------------------------------------------
+
+bool write_bytes(const std::string& path, const std::string& bytes) {
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<size_t>(n);
+    }
+    return close(fd) == 0 && done == bytes.size();
+}
+
+// At most limit bytes of a regular file (none: not one); sets *full when it holds that many.
+std::optional<std::string> read_capped(const std::string& path, int64_t limit, bool* full) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return std::nullopt;
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return std::nullopt;
+    }
+    std::string bytes(static_cast<size_t>(std::clamp<int64_t>(st.st_size, 0, limit)), '\0');
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = read(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<size_t>(n);
+    }
+    close(fd);
+    bytes.resize(done);
+    if (st.st_size >= limit) *full = true;
+    return bytes;
+}
+
+// Run directories live in memory (/dev/shm) where there is one, else under TMPDIR or /tmp.
+std::string scratch_base() {
+    if (const char* base = std::getenv("TMPDIR"); base && *base) return base;
+    std::error_code ec;
+    if (access("/dev/shm", W_OK) == 0 && fs::is_directory("/dev/shm", ec)) return "/dev/shm";
+    return "/tmp";
+}
+
+// A fresh private directory for one run: "work" (the program's current directory),
+// "stdout" and "stderr", removed when the run is over. The files a run is known to leave
+// go by name; anything else it made, with the whole tree.
 struct ScratchDir {
-    fs::path path;
-    ScratchDir() {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/pset.XXXXXX";
-        std::vector<char> name(pattern.begin(), pattern.end());
-        name.push_back('\0');
-        if (mkdtemp(name.data())) path = name.data();
+    std::string path, work, out, err, in_file, out_file;
+    ScratchDir(const std::string& letter, Slot* slot) : slot_(slot) {
+        static const std::string base = scratch_base();
+        std::string name = base + "/pset.XXXXXX";
+        if (!mkdtemp(name.data())) return;
+        path = name;
+        if (slot_) copy_path(slot_->scratch, path);
+        work = path + "/work";
+        out = path + "/stdout";
+        err = path + "/stderr";
+        in_file = work + "/" + letter + ".in";
+        out_file = work + "/" + letter + ".out";
+        if (mkdir(work.c_str(), 0700) != 0) work.clear();
     }
     ~ScratchDir() {
-        std::error_code ignored;
-        if (!path.empty()) fs::remove_all(path, ignored);
+        if (path.empty()) return;
+        for (const std::string* f : {&in_file, &out_file, &out, &err}) unlink(f->c_str());
+        if (rmdir(work.c_str()) != 0 || rmdir(path.c_str()) != 0) {
+            std::error_code ignored;
+            fs::remove_all(path, ignored);
+        }
+        if (slot_) slot_->scratch[0] = '\0';
+    }
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+
+  private:
+    Slot* slot_;
+};
+
+// ---- Cgroups ---------------------------------------------------------------------------
+// With the cgroup v1 memory and pids controllers writable (as root, or delegated), each
+// thread's runs go into a memory group and a pids group of their own, made on first use
+// below this process's own groups and reused run after run. The memory group limits what
+// the run's processes really use (resident pages, page cache and tmpfs files they write;
+// the sanitizers' reserved shadow costs nothing until touched) and counts the kills at its
+// limit; the pids group caps processes and threads; both list every process of the run,
+// even one that left its process group. Without them the runner falls back on limits of
+// its own (see run_here).
+
+std::string own_group(const std::string& controller) {
+    std::ifstream in("/proc/self/cgroup");
+    for (std::string line; std::getline(in, line);) {
+        const size_t a = line.find(':'), b = line.find(':', a + 1);
+        if (a == std::string::npos || b == std::string::npos) continue;
+        std::stringstream names(line.substr(a + 1, b - a - 1));
+        for (std::string name; std::getline(names, name, ',');)
+            if (name == controller) return "/sys/fs/cgroup/" + controller + line.substr(b + 1);
+    }
+    return "";
+}
+
+bool write_text(const std::string& path, const std::string& text) {
+    const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool ok = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    close(fd);
+    return ok;
+}
+
+int64_t oom_kills(const std::string& group) {
+    std::ifstream in(group + "/memory.oom_control");
+    for (std::string key; in >> key;) {
+        int64_t value = 0;
+        in >> value;
+        if (key == "oom_kill") return value;
+    }
+    return 0;
+}
+
+// Ends every process of a group, and removes the groups below it. They are asked first
+// (SIGTERM, a fifth of a second), so that a pset run by pset can clean up after itself.
+void empty_group(const std::string& group) {
+    if (!kill_listed(group.c_str(), SIGTERM)) return;
+    for (int round = 0; round < 200 && kill_listed(group.c_str(), 0); ++round) usleep(1000);
+    for (int round = 0; round < 1000 && kill_listed(group.c_str()); ++round) usleep(round < 10 ? 100 : 1000);
+    std::error_code ec;
+    for (const fs::directory_entry& e : fs::directory_iterator(group, ec))
+        if (e.is_directory(ec)) {
+            empty_group(e.path().string());
+            rmdir(e.path().c_str());
+        }
+}
+
+bool has_swap() {
+    std::ifstream in("/proc/swaps");
+    std::string header, device;
+    std::getline(in, header);
+    return static_cast<bool>(in >> device);
+}
+
+struct Cgroups {
+    std::string memory, pids;                // empty: not available
+    int memory_procs = -1, pids_procs = -1;  // their "cgroup.procs", open for the children
+    int64_t memory_set = -2, pids_set = -2;  // the limits written last
+    int64_t oom_seen = 0;                    // the memory group's kills at its limit so far
+    bool inside = false;                     // this process has joined them (the helper)
+    Slot* slot = nullptr;
+
+    explicit Cgroups(Slot* s) : slot(s) {
+        const std::string name = "/pset." + std::to_string(getpid()) + "." + std::to_string(gettid());
+        memory = make(own_group("memory"), name, memory_procs);
+        if (!memory.empty()) oom_seen = oom_kills(memory);
+        pids = make(own_group("pids"), name, pids_procs);
+        if (slot) {
+            copy_path(slot->memory_group, memory);
+            copy_path(slot->pids_group, pids);
+        }
+    }
+    ~Cgroups() {
+        if (slot) slot->memory_group[0] = slot->pids_group[0] = '\0';
+        for (const auto& [group, fd] : {std::pair{memory, memory_procs}, std::pair{pids, pids_procs}})
+            if (!group.empty()) {
+                close(fd);
+                empty_group(group);
+                if (inside) write_text(fs::path(group).parent_path().string() + "/cgroup.procs", "0");
+                rmdir(group.c_str());
+            }
+    }
+    // Joins both groups, so that the runs forked from here start in them: moving every run
+    // into its groups would cost a cgroup migration, slow and serialised over the machine.
+    void enter() {
+        if (memory.empty() || pids.empty() || write(memory_procs, "0", 1) != 1) return;
+        if (write(pids_procs, "0", 1) != 1) {
+            write_text(fs::path(memory).parent_path().string() + "/cgroup.procs", "0");
+            return;
+        }
+        inside = true;
+        self_in_groups = getpid();
+    }
+    static std::string make(const std::string& parent, const std::string& name, int& procs) {
+        std::error_code ec;
+        if (parent.empty() || !fs::is_directory(parent, ec)) return "";
+        const std::string group = parent + name;
+        if (mkdir(group.c_str(), 0755) != 0 && errno != EEXIST) return "";
+        procs = open((group + "/cgroup.procs").c_str(), O_WRONLY | O_CLOEXEC);
+        if (procs < 0) {
+            rmdir(group.c_str());
+            return "";
+        }
+        return group;
+    }
+    // Sets the limits of the next run; false when a group cannot take them (it is then not used).
+    bool limit_memory(int64_t bytes) {
+        if (memory.empty()) return false;
+        if (bytes == memory_set) return true;
+        const std::string value = bytes > 0 ? std::to_string(bytes) : "-1";
+        // With swap, the limit with swap too (which may never be below the one without).
+        static const bool swap = has_swap();
+        if (swap) write_text(memory + "/memory.memsw.limit_in_bytes", "-1");
+        if (!write_text(memory + "/memory.limit_in_bytes", value)) return false;
+        if (swap) write_text(memory + "/memory.memsw.limit_in_bytes", value);
+        memory_set = bytes;
+        return true;
+    }
+    bool limit_processes(int64_t count) {
+        if (pids.empty()) return false;
+        if (count == pids_set) return true;
+        if (!write_text(pids + "/pids.max", std::to_string(count))) return false;
+        pids_set = count;
+        return true;
     }
 };
 
-void kill_group(pid_t pid) {
-    kill(-pid, SIGKILL);
-    kill(pid, SIGKILL);
+Cgroups& thread_cgroups() {
+    thread_local Slot* slot = claim(run_slots);
+    thread_local Cgroups groups(slot);
+    return groups;
 }
 
-// Waits for the child, killing its process group at the deadline; returns false on timeout.
-// A pidfd lets poll() sleep until the exit; where the kernel has none, the wait polls.
-bool wait_with_deadline(pid_t pid, double limit, int& status, rusage& usage) {
-    if (limit > 0) {
-        const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
-        if (pidfd >= 0) {
-            pollfd p{pidfd, POLLIN, 0};
-            int ready;
-            do ready = poll(&p, 1, static_cast<int>(limit * 1000));
-            while (ready < 0 && errno == EINTR);
-            close(pidfd);
-            if (ready == 0) {
-                kill_group(pid);
-                while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {}
-                return false;
-            }
-        } else {
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(limit);
-            for (;;) {
-                const pid_t done = wait4(pid, &status, WNOHANG, &usage);
-                if (done == pid || (done < 0 && errno != EINTR)) return true;
-                if (std::chrono::steady_clock::now() >= deadline) {
-                    kill_group(pid);
-                    while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {}
-                    return false;
-                }
-                usleep(1000);
-            }
+// ---- One run ---------------------------------------------------------------------------
+
+bool is_helper = false;                      // this process is pset_runner (serve_runs)
+
+double seconds_of(const timeval& t) {
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+}
+
+double cpu_seconds_of(clockid_t clock) {
+    timespec t{};
+    if (clock_gettime(clock, &t) != 0) return 0;
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+int64_t resident_kib(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/statm");
+    int64_t size = 0, resident = 0;
+    in >> size >> resident;
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+enum class End { exited, wall, cpu, memory, interrupted };
+
+struct Limits {
+    double wall = 0, cpu = 0;
+    int64_t polled_memory_kib = 0;           // watched here (no memory group): 0, none
+};
+
+// Waits until the run's main process has ended (it stays a zombie, so that its process
+// group cannot be reused before it is killed) or a limit is reached. A pidfd lets poll()
+// sleep until the exit; the CPU time and the memory of the process are looked at between.
+End wait_for_end(pid_t pid, const Limits& limits, std::chrono::steady_clock::time_point start) {
+    const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+    clockid_t clock{};
+    const bool has_clock = limits.cpu > 0 && clock_getcpuclockid(pid, &clock) == 0;
+    End end = End::exited;
+    for (;;) {
+        siginfo_t info{};
+        if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid)
+            break;
+        if (stop_signal) { end = End::interrupted; break; }
+        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (limits.wall > 0 && wall >= limits.wall) { end = End::wall; break; }
+        double wake = limits.wall > 0 ? limits.wall - wall : 3600;
+        if (has_clock) {
+            const double left = limits.cpu - cpu_seconds_of(clock);
+            if (left <= 0) { end = End::cpu; break; }
+            wake = std::min(wake, std::clamp(left, 0.001, 0.1));
         }
+        if (limits.polled_memory_kib > 0) {
+            if (resident_kib(pid) > limits.polled_memory_kib) { end = End::memory; break; }
+            wake = std::min(wake, 0.01);
+        }
+        if (pidfd < 0) wake = std::min(wake, 0.001);
+        pollfd fds[2] = {{pidfd, POLLIN, 0}, {stop_pipe[0], POLLIN, 0}};
+        poll(fds, 2, static_cast<int>(std::ceil(wake * 1000)));
     }
-    while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {}
-    return true;
+    if (pidfd >= 0) close(pidfd);
+    return end;
+}
+
+// Kills whatever is left of the run: its process group (its main process still a zombie),
+// every process in its cgroups, and in the helper, a subreaper, every child that was
+// handed to it (descendants that left the group and outlived their parents).
+void end_everything(pid_t pid, Cgroups& groups) {
+    kill(-pid, SIGKILL);
+    if (!groups.memory.empty()) empty_group(groups.memory);
+    if (!groups.pids.empty()) empty_group(groups.pids);
+}
+
+void reap_orphans() {
+    if (waitpid(-1, nullptr, WNOHANG) < 0 && errno == ECHILD) return;   // no child at all
+    const std::string list = "/proc/self/task/" + std::to_string(getpid()) + "/children";
+    for (int round = 0; round < 1000; ++round) {
+        std::ifstream in(list);
+        bool any = false;
+        for (pid_t child; in >> child;) {
+            kill(-child, SIGKILL);
+            kill(child, SIGKILL);
+            any = true;
+        }
+        while (waitpid(-1, nullptr, WNOHANG) > 0) {}
+        if (!any) return;
+        usleep(100);
+    }
+}
+
+// What the child does between fork and exec, prepared beforehand: it only makes system
+// calls, so this is safe in a threaded caller too, and after vfork.
+struct ChildPlan {
+    const char* program = nullptr;
+    char** argv = nullptr;
+    const char *work = nullptr, *out = nullptr, *err = nullptr;
+    int join[2] = {-1, -1};                  // cgroup.procs files to join
+    pid_t parent = 0;
+    rlim_t output_limit = 0, cpu_limit = 0, process_limit = 0;   // 0: none
+};
+
+[[noreturn]] void become_program(const ChildPlan& plan) {
+    setpgid(0, 0);
+    prctl(PR_SET_PDEATHSIG, SIGKILL);        // the run ends with the process that watches it
+    if (getppid() != plan.parent) _exit(127);
+    for (const int fd : plan.join)
+        if (fd >= 0 && write(fd, "0", 1) != 1) _exit(127);
+    // The program starts with the signals a shell would give it, whatever its caller
+    // handles, ignores or blocks.
+    struct sigaction standard {};
+    standard.sa_handler = SIG_DFL;
+    for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ, SIGXCPU}) sigaction(sig, &standard, nullptr);
+    const rlimit fsize{plan.output_limit, plan.output_limit}, core{0, 0};
+    setrlimit(RLIMIT_FSIZE, &fsize);
+    setrlimit(RLIMIT_CORE, &core);
+    if (plan.cpu_limit > 0) {
+        const rlimit cpu{plan.cpu_limit, plan.cpu_limit};
+        setrlimit(RLIMIT_CPU, &cpu);
+    }
+    if (plan.process_limit > 0) {
+        const rlimit nproc{plan.process_limit, plan.process_limit};
+        setrlimit(RLIMIT_NPROC, &nproc);
+    }
+    const int in = open("/dev/null", O_RDONLY);
+    const int out = open(plan.out, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err = open(plan.err, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || out < 0 || err < 0 || chdir(plan.work) != 0) _exit(127);
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(err, 2);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    execv(plan.program, plan.argv);
+    _exit(127);
+}
+
+// The helper starts its runs with vfork: the child borrows the helper's memory until its
+// exec, so no page tables are copied (about 0.4 ms a run here). Others fork (a sanitizer
+// runtime in the caller need not handle vfork). Signals stay blocked meanwhile, so that no
+// handler of this process runs in the child.
+pid_t start_child(const ChildPlan& plan) {
+    sigset_t all, before;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &before);
+    const pid_t pid = is_helper ? vfork() : fork();
+    if (pid == 0) become_program(plan);
+    const int saved = errno;
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    errno = saved;
+    return pid;
 }
 
 RunResult run_here(const std::string& program, const std::string& letter,
                    const RunOptions& options) {
     RunResult r;
-    ScratchDir scratch;
+    Cgroups& groups = thread_cgroups();
+    if (is_helper && !groups.inside) groups.enter();
+    const ScratchDir scratch(letter, groups.slot);
     if (scratch.path.empty()) {
         r.failure = "cannot create a scratch directory";
         return r;
     }
-    const fs::path work = scratch.path / "work";
-    const fs::path out_path = scratch.path / "stdout", err_path = scratch.path / "stderr";
-    std::error_code ec;
-    fs::create_directory(work, ec);
-    if (ec || (options.input && !write_file(work / (letter + ".in"), *options.input))) {
+    if (scratch.work.empty() || (options.input && !write_bytes(scratch.in_file, *options.input)) ||
+        (options.output_is_directory && mkdir(scratch.out_file.c_str(), 0755) != 0)) {
         r.failure = "cannot prepare the work directory";
         return r;
     }
-    if (options.output_is_directory) fs::create_directory(work / (letter + ".out"), ec);
 
-    // Everything the child needs is prepared before fork: it only calls async-signal-safe
-    // functions, so this is safe in a threaded caller too.
-    const std::string work_s = work.string(), out_s = out_path.string(), err_s = err_path.string();
+    // The limits: memory and processes through the cgroups where they can be had, else
+    // memory watched from here and processes capped by RLIMIT_NPROC (which counts all the
+    // user's processes and does not bind root); output by RLIMIT_FSIZE (a write past it
+    // ends the program with SIGXFSZ); CPU time watched from here, with RLIMIT_CPU a second
+    // later as a backstop; wall-clock time as given, or else twice the CPU limit and a second.
+    const int64_t output_limit = options.output_limit_bytes > 0 ? options.output_limit_bytes : kDefaultOutputLimit;
+    const int64_t process_limit = options.process_limit > 0 ? options.process_limit : kDefaultProcessLimit;
+    const int64_t memory_mib = std::clamp<int64_t>(options.memory_limit_mib, 0, int64_t{1} << 40);
+    const bool memory_grouped = groups.limit_memory(memory_mib << 20);
+    const bool pids_grouped = groups.limit_processes(process_limit + (groups.inside ? 1 : 0));
+    Limits limits;
+    limits.cpu = options.cpu_limit;
+    limits.wall = options.time_limit > 0 ? options.time_limit : options.cpu_limit > 0 ? 2 * options.cpu_limit + 1 : 0;
+    if (!memory_grouped) limits.polled_memory_kib = memory_mib * 1024;
+
+    ChildPlan plan;
+    plan.program = program.c_str();
+    plan.work = scratch.work.c_str();
+    plan.out = scratch.out.c_str();
+    plan.err = scratch.err.c_str();
     std::vector<std::string> argv_s{program};
     argv_s.insert(argv_s.end(), options.args.begin(), options.args.end());
     std::vector<char*> argv;
     for (std::string& a : argv_s) argv.push_back(a.data());
     argv.push_back(nullptr);
+    plan.argv = argv.data();
+    plan.join[0] = memory_grouped && !groups.inside ? groups.memory_procs : -1;
+    plan.join[1] = pids_grouped && !groups.inside ? groups.pids_procs : -1;
+    plan.parent = getpid();
+    plan.output_limit = static_cast<rlim_t>(output_limit);
+    plan.cpu_limit = options.cpu_limit > 0 ? static_cast<rlim_t>(std::ceil(options.cpu_limit)) + 1 : 0;
+    plan.process_limit = pids_grouped ? 0 : static_cast<rlim_t>(process_limit);
 
     const auto start = std::chrono::steady_clock::now();
-    const pid_t pid = fork();
+    const pid_t pid = start_child(plan);
     if (pid < 0) {
         r.failure = std::string("fork: ") + std::strerror(errno);
         return r;
     }
-    if (pid == 0) {
-        setpgid(0, 0);
-        // The program starts with the signals a shell would give it, whatever its caller
-        // ignores (SIGPIPE here, SIGINT in the helper).
-        struct sigaction standard {};
-        standard.sa_handler = SIG_DFL;
-        sigaction(SIGINT, &standard, nullptr);
-        sigaction(SIGPIPE, &standard, nullptr);
-        const int in = open("/dev/null", O_RDONLY);
-        const int out = open(out_s.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int err = open(err_s.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (in < 0 || out < 0 || err < 0 || chdir(work_s.c_str()) != 0) _exit(127);
-        dup2(in, 0);
-        dup2(out, 1);
-        dup2(err, 2);
-        execv(program.c_str(), argv.data());
-        _exit(127);
-    }
     setpgid(pid, pid);
+    if (groups.slot) groups.slot->pid = pid;
 
+    const End end = wait_for_end(pid, limits, start);
+    end_everything(pid, groups);
     int status = 0;
     rusage usage{};
-    r.timed_out = !wait_with_deadline(pid, options.time_limit, status, usage);
+    while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {}
+    if (is_helper) reap_orphans();
+    // The helper reads what the run wrote: not at the run's expense.
+    if (groups.inside && memory_grouped) groups.limit_memory(0);
+    if (groups.slot) groups.slot->pid = 0;
     r.wall_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    r.cpu_seconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                    static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    r.cpu_seconds = seconds_of(usage.ru_utime) + seconds_of(usage.ru_stime);
     r.peak_kib = usage.ru_maxrss;
     if (WIFEXITED(status)) {
-        r.exited = !r.timed_out;
         r.status = WEXITSTATUS(status);
     } else if (WIFSIGNALED(status)) {
         r.signal = WTERMSIG(status);
     }
+    r.timed_out = end == End::wall || end == End::cpu || r.signal == SIGXCPU ||
+                  (options.cpu_limit > 0 && r.cpu_seconds >= options.cpu_limit);
+    if (memory_grouped) {
+        const int64_t kills = oom_kills(groups.memory);
+        r.memory_exceeded = kills > groups.oom_seen;
+        groups.oom_seen = kills;
+    }
+    r.memory_exceeded = r.memory_exceeded || end == End::memory;
+    r.output_exceeded = r.signal == SIGXFSZ;
+    r.exited = WIFEXITED(status) && end == End::exited;
+    if (end == End::interrupted) r.failure = "interrupted";
 
-    const fs::path answer = work / (letter + ".out");
-    r.has_output = fs::is_regular_file(answer, ec);
-    if (r.has_output) r.output = read_file(answer);
-    r.out = read_file(out_path);
-    r.err = read_file(err_path);
+    std::optional<std::string> answer = read_capped(scratch.out_file, output_limit, &r.output_exceeded);
+    r.has_output = answer.has_value();
+    r.output = std::move(answer).value_or("");
+    r.out = read_capped(scratch.out, output_limit, &r.output_exceeded).value_or("");
+    r.err = read_capped(scratch.err, output_limit, &r.output_exceeded).value_or("");
     return r;
 }
 
@@ -163,9 +633,6 @@ RunResult run_here(const std::string& program, const std::string& letter,
 // caller, so that their peaks are their own. The helper reads requests on its standard
 // input and answers on its standard output (serve_runs), one run at a time.
 
-// A message is one MessagePack document, framed by its length (8 bytes, this machine's
-// order: both ends are on one machine). The bytes of files and streams travel as binary
-// values, so NUL, 0xff and text that is not UTF-8 arrive as they were.
 namespace wire {
 
 using nlohmann::json;
@@ -286,11 +753,13 @@ struct Helper {
     pid_t pid = -1;
     int to = -1, from = -1;
     bool failed = false;
+    Slot* slot = nullptr;
     ~Helper() {
         if (pid < 0) return;
         close(to);                           // end of requests: the helper exits
         close(from);
         while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {}
+        if (slot) slot->pid = 0;
     }
     bool start() {
         int request[2], answer[2];
@@ -302,8 +771,17 @@ struct Helper {
         }
         std::string path = helper_path;
         char* argv[] = {path.data(), nullptr};
+        const pid_t parent = getpid();
+        if (!slot) slot = claim(helper_slots);
+        if (slot) slot->pid = kStarting;
         pid = fork();
         if (pid == 0) {
+            // The helper is told when this thread's process ends, however it ends.
+            // It has a process group of its own: a signal to the caller's group reaches the
+            // caller, which ends its helpers, and never kills a helper before it cleans up.
+            setpgid(0, 0);
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
+            if (getppid() != parent) _exit(127);
             dup2(request[0], 0);
             dup2(answer[1], 1);
             execv(path.c_str(), argv);
@@ -313,6 +791,7 @@ struct Helper {
         close(answer[1]);
         to = request[1];
         from = answer[0];
+        if (slot) slot->pid = pid > 0 ? pid : 0;
         if (pid < 0) {
             close(to);
             close(from);
@@ -341,34 +820,60 @@ std::optional<RunResult> run_in_helper(const std::string& program, const std::st
     return std::nullopt;
 }
 
+// In the helper: waits until a request can be read; false when the helper was told to stop.
+bool await_request() {
+    for (;;) {
+        pollfd fds[2] = {{0, POLLIN, 0}, {stop_pipe[0], POLLIN, 0}};
+        if (stop_signal) return false;
+        if (poll(fds, 2, -1) > 0 && fds[0].revents) return !stop_signal;
+    }
+}
+
 }  // namespace
 
 void run_through_helper(const std::string& helper) {
     helper_path = helper;
     std::signal(SIGPIPE, SIG_IGN);           // a helper that died must not end the caller
+    handle_signals(on_caller_signal);
 }
 
 RunResult run_program_at(const std::string& program, const std::string& letter,
                          const RunOptions& options) {
     if (!helper_path.empty())
         if (std::optional<RunResult> r = run_in_helper(program, letter, options)) return *r;
+    if (terminating) {                       // its helper was ended by the signal handler
+        RunResult r;
+        r.failure = "interrupted";
+        return r;
+    }
     return run_here(program, letter, options);
 }
 
 int serve_runs() {
-    // An interrupt from the terminal ends the caller; the helper finishes the run it is in
-    // (killing it at its time limit) and ends when its input does, so that no run is left.
-    std::signal(SIGINT, SIG_IGN);
+    // An interrupt, a termination or the end of the caller (PR_SET_PDEATHSIG) ends the run
+    // in progress and everything it started; as a subreaper the helper inherits the
+    // descendants of a run that outlive their parents, and kills them after each run.
+    is_helper = true;
+    if (pipe2(stop_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return 1;
+    handle_signals(on_helper_signal);
+    prctl(PR_SET_CHILD_SUBREAPER, 1);
     try {
-        for (nlohmann::json request; wire::receive(0, request);) {
-            const RunResult r = run_here(request.at("program").get<std::string>(),
-                                         request.at("letter").get<std::string>(), wire::options_of(request));
-            if (!wire::send(1, wire::answer(r))) return 1;
+        for (nlohmann::json request; await_request() && wire::receive(0, request);) {
+            size_t size = 0;
+            {
+                const RunResult r = run_here(request.at("program").get<std::string>(),
+                                             request.at("letter").get<std::string>(), wire::options_of(request));
+                if (stop_signal || !wire::send(1, wire::answer(r))) break;
+                size = r.output.size() + r.out.size() + r.err.size();
+            }
+            // The runs start from this process's memory (vfork) and so count its peak: a
+            // large result read here must not stay in the peaks of the runs after it.
+            if (size > (size_t{1} << 20)) write_text("/proc/self/clear_refs", "5");
         }
     } catch (const nlohmann::json::exception&) {
         return 1;                            // a request that is no request: the caller is broken
     }
-    return 0;
+    return stop_signal ? 128 + stop_signal : 0;
 }
 
 std::string read_file(const std::string& path) {
@@ -380,6 +885,8 @@ std::string read_file(const std::string& path) {
 
 std::string describe_end(const RunResult& r) {
     if (!r.failure.empty()) return "not run: " + r.failure;
+    if (r.memory_exceeded) return "memory limit";
+    if (r.output_exceeded) return "output limit";
     if (r.timed_out) return "time limit";
     if (r.exited) return "exit " + std::to_string(r.status);
     return "signal " + std::to_string(r.signal);

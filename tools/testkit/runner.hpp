@@ -7,24 +7,37 @@
 #include <string>
 #include <vector>
 
+// The limits of a run, and what bears them. With the cgroup v1 memory and pids controllers
+// writable (root, or a delegated group), each thread's runs go into a memory group and a pids
+// group of their own: memory is what the run's processes really use (resident pages, and the
+// tmpfs files they write), killed at the limit by the kernel, and counted in full for the
+// sanitizers' programs, whose address space is terabytes of reserved shadow (an address-space
+// limit, RLIMIT_AS, stops them at start and counts untouched tables of the others). Without
+// the groups, memory is watched from outside (the main process's resident size, every 10 ms)
+// and processes capped by RLIMIT_NPROC, which counts all the user's processes and does not
+// bind root. Output is capped per file by RLIMIT_FSIZE. At the end of every run, or at any
+// limit, all of the run is killed: its process group, the processes of its groups and, in the
+// helper (a subreaper), descendants that left the group.
 struct RunOptions {
     std::vector<std::string> args;           // command-line arguments after the program name
     std::optional<std::string> input;        // bytes of "<letter>.in"; none: no input file
     bool output_is_directory = false;        // make "<letter>.out" a directory beforehand
-    double time_limit = 0;                   // wall-clock seconds; 0: no limit
+    double time_limit = 0;                   // wall-clock seconds; 0: none, or with a CPU limit,
+                                             // twice that and a second
     double cpu_limit = 0;                    // CPU seconds (user + system); 0: no limit
-    int64_t memory_limit_mib = 1024;         // peak memory; 0: no limit
-    int64_t output_limit_bytes = 0;          // output file and streams; 0: the runner's default
-    int32_t process_limit = 0;               // processes of the run at once; 0: the runner's default
+    int64_t memory_limit_mib = 1024;         // memory of the run's processes; 0: no limit
+    int64_t output_limit_bytes = 0;          // each file written, streams included; 0: 64 MiB
+    int32_t process_limit = 0;               // processes and threads at once; 0: 128
 };
 
 struct RunResult {
     bool exited = false;                     // ended by exit (status is valid)
     int32_t status = -1;                     // exit status
     int32_t signal = 0;                      // the signal that ended it, if any
-    bool timed_out = false;                  // killed at the time limit (wall-clock or CPU)
+    bool timed_out = false;                  // killed at the time limit (wall-clock or CPU), or
+                                             // its CPU time reached the CPU limit
     bool memory_exceeded = false;            // stopped at the memory limit
-    bool output_exceeded = false;            // stopped at the output limit
+    bool output_exceeded = false;            // a file or stream reached the output limit
     bool has_output = false;                 // "<letter>.out" exists as a regular file
     std::string output;                      // its bytes
     std::string out;                         // standard output
@@ -46,6 +59,10 @@ RunResult run_program_at(const std::string& program, const std::string& letter,
 // when a helper cannot be started, the caller forks them itself. Call it before any run.
 void run_through_helper(const std::string& helper);
 
+// With a helper, SIGINT, SIGTERM and SIGHUP end the caller cleanly too: its helpers end their
+// runs and remove what the runs left, and it then dies of the signal. A helper ends in the
+// same way when its caller ends, however it ends (PR_SET_PDEATHSIG).
+
 // The helper's side: reads run requests on standard input and writes their results on
 // standard output until the input ends (the main of pset_runner).
 int serve_runs();
@@ -53,5 +70,6 @@ int serve_runs();
 // The bytes of a file (empty when it cannot be read).
 std::string read_file(const std::string& path);
 
-// A one-line description of how a run ended, for messages ("exit 1", "signal 11", ...).
+// A one-line description of how a run ended, for messages ("exit 1", "signal 11", "memory
+// limit", ...).
 std::string describe_end(const RunResult& r);

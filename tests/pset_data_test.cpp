@@ -1,0 +1,289 @@
+// pset's commands on the problem set's data, each on small data of its own: `pset generate`
+// (tests and answers written, skipped when up to date, checked byte for byte) and `pset time`
+// (the limits in the solutions file, the rule that derives a limit, and the command on the
+// quadratic solvers of problem I).
+#include "harness.hpp"
+
+#include <filesystem>
+#include <fstream>
+
+#include "timing.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A repository of its own in a private folder, removed at the end: a solutions file and
+// whatever samples, plans and tests a case writes.
+struct Repo {
+    fs::path root;
+    Repo() {
+        std::string pattern = (fs::temp_directory_path() / "pset_data_test.XXXXXX").string();
+        root = mkdtemp(pattern.data());
+    }
+    ~Repo() {
+        std::error_code ignored;
+        fs::remove_all(root, ignored);
+    }
+    std::string write(const std::string& name, const std::string& bytes) const {
+        const fs::path file = root / name;
+        fs::create_directories(file.parent_path());
+        std::ofstream(file, std::ios::binary) << bytes;
+        return file.string();
+    }
+    std::string path(const std::string& name) const { return (root / name).string(); }
+    std::string solutions() const { return path("problems.json"); }
+};
+
+RunResult pset(std::vector<std::string> args) {
+    RunOptions options;
+    options.args = std::move(args);
+    options.time_limit = kTestTimeLimit;
+    return run_program_at(program_path("pset"), "x", options);
+}
+
+const char* const kKinds = R"("expectations": {
+    "right": {"means": "always right", "permitted": ["right"]},
+    "wrong": {"means": "wrong on some inputs", "permitted": ["right", "wrong"], "required": ["wrong"]},
+    "slow": {"means": "slow by design", "permitted": ["right", "time limit"], "required": ["time limit"]}
+  })";
+
+// Problem H with its reference, one wrong solution and the generator h_gen_worst.
+std::string problem_h_file() {
+    return std::string("{") + kKinds + R"(, "problems": [
+    {"letter": "H", "folder": "command_list", "reference": "h_stream", "generators": ["h_gen_worst"],
+     "solutions": [{"name": "h_prefix", "expect": ["wrong"]}]}]})";
+}
+
+// A sample, a test of each source, and one invalid test.
+void write_problem_h(const Repo& repo) {
+    repo.write("problems.json", problem_h_file());
+    repo.write("samples/h/two_prints.in", "print 1\nprint 2\n");
+    repo.write("testdata/h/plan.json", R"({
+      "tests": [
+        {"name": "worst", "run": "h_gen_worst 10 7", "why": "five prints of 7, five jumps to line 1"},
+        {"name": "random", "gen": "pset gen h --commands 5 --seed 3", "why": "five random commands"}
+      ],
+      "invalid": [{"name": "jump_ahead", "line": 1, "why": "the jump at line 1 names line 2"}]})");
+    repo.write("testdata/h/invalid/jump_ahead.in", "jump 2 1\nprint 1\n");
+}
+
+std::string read(const std::string& path) { return read_file(path); }
+
+TEST(Generate, WritesEveryTestAndItsAnswerThenSkipsWhatIsUpToDate) {
+    Repo repo;
+    write_problem_h(repo);
+    const std::vector<std::string> args = {"generate", "--solutions", repo.solutions(), "--data", repo.path("out")};
+    const RunResult first = pset(args);
+    ASSERT_EQ(describe_end(first), "exit 0") << first.out << first.err;
+    EXPECT_NE(first.out.find("3 tests (1 samples, 2 secret)"), std::string::npos) << first.out;
+    EXPECT_NE(first.out.find("3 written, 0 up to date"), std::string::npos) << first.out;
+
+    EXPECT_EQ(read(repo.path("out/h/two_prints.in")), "print 1\nprint 2\n");
+    EXPECT_EQ(read(repo.path("out/h/two_prints.ans")), "3\n") << "as the reference h_stream writes it";
+    std::string worst;
+    for (int i = 0; i < 5; ++i) worst += "print 7\n";
+    for (int i = 0; i < 5; ++i) worst += "jump 1 7\n";
+    EXPECT_EQ(read(repo.path("out/h/worst.in")), worst);
+    EXPECT_EQ(read(repo.path("out/h/worst.ans")), "1260\n") << "35 + 5 x 7 x 35";
+    const RunResult gen = pset({"gen", "h", "--commands", "5", "--seed", "3"});
+    EXPECT_EQ(read(repo.path("out/h/random.in")), gen.out) << "the bytes of the plan's command line";
+
+    const RunResult again = pset(args);
+    EXPECT_EQ(describe_end(again), "exit 0");
+    EXPECT_NE(again.out.find("0 written, 3 up to date"), std::string::npos) << again.out;
+
+    // A test that the plan no longer names is removed.
+    repo.write("out/h/dropped.in", "print 5\n");
+    repo.write("out/h/dropped.ans", "5\n");
+    EXPECT_EQ(describe_end(pset(args)), "exit 0");
+    EXPECT_FALSE(fs::exists(repo.path("out/h/dropped.in")));
+    EXPECT_FALSE(fs::exists(repo.path("out/h/dropped.ans")));
+}
+
+TEST(Generate, CheckWritesNothingAndNamesEveryByteThatDiffers) {
+    Repo repo;
+    write_problem_h(repo);
+    std::vector<std::string> args = {"generate", "--solutions", repo.solutions(), "--data", repo.path("out")};
+    ASSERT_EQ(describe_end(pset(args)), "exit 0");
+    args.push_back("--check");
+    const RunResult same = pset(args);
+    EXPECT_EQ(describe_end(same), "exit 0") << same.out;
+    EXPECT_NE(same.out.find("3 the same, 0 differ"), std::string::npos) << same.out;
+
+    repo.write("out/h/worst.ans", "1261\n");
+    repo.write("out/h/random.in", read(repo.path("out/h/random.in")) + "print 1\n");
+    repo.write("out/h/stray.in", "print 1\n");
+    const RunResult differs = pset(args);
+    EXPECT_EQ(describe_end(differs), "exit 1") << differs.out;
+    EXPECT_NE(differs.out.find("worst.ans differs"), std::string::npos) << differs.out;
+    EXPECT_NE(differs.out.find("random.in differs"), std::string::npos) << differs.out;
+    EXPECT_NE(differs.out.find("stray.in is in no plan"), std::string::npos) << differs.out;
+    EXPECT_EQ(read(repo.path("out/h/worst.ans")), "1261\n") << "--check writes nothing";
+}
+
+TEST(Generate, RefusesAPlanThatCannotBeFollowed) {
+    const struct {
+        const char* plan;
+        const char* message;
+    } cases[] = {
+        {R"({"tests": [{"name": "t", "gen": "pset gen f --rows 2"}]})", "\"gen\" must be a command line \"pset gen h"},
+        {R"({"tests": [{"name": "t", "run": "h_gen_random p 3"}]})", "h_gen_random is no generator of problem H"},
+        {R"({"tests": [{"name": "t"}]})", "needs one of \"gen\" and \"run\""},
+        {R"({"tests": [{"name": "two_prints", "gen": "pset gen h"}]})", "\"two_prints\" is used twice"},
+        {R"({"tests": [{"name": "a b", "gen": "pset gen h"}]})", "not fit for a file name"},
+        {R"({"invalid": [{"name": "gone", "line": 1}]})", "has no file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.plan);
+        Repo repo;
+        repo.write("problems.json", problem_h_file());
+        repo.write("samples/h/two_prints.in", "print 1\nprint 2\n");
+        repo.write("testdata/h/plan.json", c.plan);
+        const RunResult r = pset({"generate", "--solutions", repo.solutions(), "--data", repo.path("out")});
+        EXPECT_EQ(describe_end(r), "exit 2");
+        EXPECT_NE(r.err.find("plan.json"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    }
+
+    // A command line that its generator refuses makes no test.
+    Repo repo;
+    write_problem_h(repo);
+    repo.write("testdata/h/plan.json", R"({"tests": [{"name": "big", "gen": "pset gen h --commands 200000"}]})");
+    repo.write("testdata/h/invalid/.keep", "");
+    fs::remove(repo.path("testdata/h/invalid/jump_ahead.in"));
+    const RunResult r = pset({"generate", "--solutions", repo.solutions(), "--data", repo.path("out")});
+    EXPECT_EQ(describe_end(r), "exit 1");
+    EXPECT_NE(r.out.find("big: pset gen h --commands 200000 did not write a test (exit 2)"), std::string::npos)
+        << r.out;
+}
+
+// ---- pset time ----------------------------------------------------------------------------
+
+TEST(Time, LimitsInTheSolutionsFile) {
+    const auto file = [](const std::string& rule, const std::string& limits) {
+        return std::string("{") + rule + R"("expectations": {}, "problems": [
+          {"letter": "F", "folder": "grid_closure", "reference": "f_stack_a")" + limits + "}]}";
+    };
+    const SolutionsFile read = parse_solutions(
+        file(R"("time limit rule": {"accepted ratio": 3, "timed-out ratio": 2, "resolution": 0.5},)",
+             R"(, "limits": {"time": 0.9, "memory": 64})"),
+        "p.json");
+    EXPECT_EQ(read.rule.accepted_ratio, 3);
+    EXPECT_EQ(read.rule.timed_out_ratio, 2);
+    EXPECT_EQ(read.rule.resolution, 0.5);
+    EXPECT_EQ(read.problems[0].time_limit, 0.9);
+    EXPECT_EQ(read.problems[0].memory_limit_mib, 64);
+    const SolutionsFile plain = parse_solutions(file("", ""), "p.json");
+    EXPECT_EQ(plain.rule.accepted_ratio, 2.0) << "the defaults";
+    EXPECT_EQ(plain.problems[0].time_limit, 0) << "none given";
+
+    const struct {
+        std::string rule, limits, message;
+    } bad[] = {
+        {"", R"(, "limits": {"time": -1})", "\"time\" must be a number above 0"},
+        {"", R"(, "limits": {"time": "fast"})", "\"time\" must be a number above 0"},
+        {"", R"(, "limits": {"memory": 0.5})", "\"memory\" must be a whole number of MiB"},
+        {"", R"(, "limits": 3)", "\"limits\" must be an object"},
+        {R"("time limit rule": {"resolution": 0},)", "", "\"resolution\" must be a number above 0"},
+    };
+    for (const auto& c : bad) {
+        SCOPED_TRACE(c.rule + c.limits);
+        try {
+            parse_solutions(file(c.rule, c.limits), "p.json");
+            ADD_FAILURE() << "accepted";
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+        }
+    }
+}
+
+TEST(Time, TheRuleOfTheLimit) {
+    const TimeLimitRule rule;                // 2.0, 1.5, 0.1
+    auto timed = [](double s, bool cap = false) { return data::Timed{"x", "t", s, cap, 1, 0}; };
+    const struct {
+        const char* what;
+        std::optional<data::Timed> accepted, timed_out;
+        std::optional<double> limit;
+    } cases[] = {
+        {"2 x 0.44 = 0.88 rounds up to 0.9", timed(0.44), timed(6.3), 0.9},
+        {"exactly on a multiple stays on it", timed(0.05), timed(1.0), 0.1},
+        {"the smallest limit is one resolution", timed(0.001), std::nullopt, 0.1},
+        {"nothing must pass", std::nullopt, timed(3.0), 0.1},
+        {"TL x 1.5 exactly the fastest that must time out", timed(0.5), timed(1.5), 1.0},
+        {"just below it: no limit fits", timed(0.5), timed(1.49), std::nullopt},
+        {"a run that must pass stopped at the cap fits no limit", timed(60, true), std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const data::Derivation d = data::derive(rule, c.accepted, c.timed_out);
+        ASSERT_EQ(d.limit.has_value(), c.limit.has_value());
+        if (c.limit) {
+            EXPECT_NEAR(*d.limit, *c.limit, 1e-9);
+        }
+    }
+    const data::Derivation d = data::derive({3.0, 2.0, 0.5}, timed(0.4), timed(5.0));
+    EXPECT_NEAR(d.low, 1.2, 1e-9);
+    EXPECT_NEAR(*d.high, 2.5, 1e-9);
+    EXPECT_NEAR(*d.limit, 1.5, 1e-9) << "the ratios and resolution of the file";
+}
+
+TEST(Time, WritesTheLimitIntoTheSolutionsFile) {
+    const std::string file = R"({"problems": [
+      {"letter": "F", "folder": "grid_closure", "reference": "f_stack_a",
+       "limits": {"time": 0.9, "memory": 64}},
+      {"letter": "I", "folder": "sign_cost", "reference": "i_split_a",
+       "limits": {"memory": 64}},
+      {"letter": "C", "folder": "hundred_groups", "reference": "c_sum"}]})";
+    const std::string f = data::with_time_limit(file, "F", 1.3);
+    EXPECT_NE(f.find(R"("limits": {"time": 1.3, "memory": 64})"), std::string::npos) << f;
+    EXPECT_EQ(f.size(), file.size()) << "nothing else changes";
+    const std::string i = data::with_time_limit(file, "I", 0.2);
+    EXPECT_NE(i.find(R"("limits": {"time": 0.2, "memory": 64})"), std::string::npos) << i;
+    const std::string c = data::with_time_limit(file, "C", 0.1);
+    EXPECT_NE(c.find(R"("letter": "C", "limits": {"time": 0.1})"), std::string::npos) << c;
+    EXPECT_EQ(data::with_time_limit(file, "G", 1.0), file) << "no such problem";
+}
+
+// Problem I with a quadratic solver on 20000 signs (about 0.1 s, against about 1 ms for the
+// linear reference): a limit fits while the quadratic one must time out, and none fits when
+// one quadratic solver must pass and the other, as fast, must time out.
+TEST(Time, DerivesTheLimitFromTheSolutionsTimes) {
+    Repo repo;
+    const auto write_solutions = [&](const char* split_b, const char* bits_b) {
+        repo.write("problems.json", std::string("{") + kKinds + R"(, "problems": [
+          {"letter": "I", "folder": "sign_cost", "reference": "i_split_a",
+           "limits": {"time": 5, "memory": 64},
+           "solutions": [{"name": "i_split_b", "expect": [")" + split_b + R"("]},
+                         {"name": "i_bits_b", "expect": [")" + bits_b + R"("]}]}]})");
+    };
+    repo.write("tests/small.in", "3\n-+-\n3 1\n");
+    repo.write("tests/big.in", pset({"gen", "i", "--length", "20000", "--seed", "5"}).out);
+    const std::vector<std::string> args = {"time", "i", "--solutions", repo.solutions(), "--tests",
+                                           repo.path("tests"), "--runs", "2", "--cap", "2", "--jobs", "2"};
+
+    write_solutions("slow", "slow");
+    RunResult r = pset(args);
+    EXPECT_EQ(describe_end(r), "exit 0") << r.out << r.err;
+    EXPECT_NE(r.out.find("must pass:     i_split_a on"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("must time out: i_"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("on big: "), std::string::npos) << "the quadratic ones bind on the big test: " << r.out;
+    EXPECT_NE(r.out.find("(--write stores the limit)"), std::string::npos) << r.out;
+
+    std::vector<std::string> write = args;
+    write.push_back("--write");
+    r = pset(write);
+    EXPECT_EQ(describe_end(r), "exit 0") << r.out << r.err;
+    const std::string stored = read(repo.solutions());
+    EXPECT_EQ(stored.find(R"("time": 5,)"), std::string::npos) << stored;
+    EXPECT_NE(stored.find(R"("limits": {"time": 0.)"), std::string::npos) << stored;
+
+    write_solutions("right", "slow");
+    r = pset(args);
+    EXPECT_EQ(describe_end(r), "exit 1") << r.out << r.err;
+    EXPECT_NE(r.out.find("no time limit is feasible"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("must pass:     i_split_b on big"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("must time out: i_bits_b on big"), std::string::npos) << r.out;
+}
+
+}  // namespace

@@ -1,0 +1,191 @@
+#include "data.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace data {
+
+namespace {
+
+[[noreturn]] void fail(const std::string& path, const std::string& what) {
+    throw std::runtime_error(path + ": " + what);
+}
+
+std::string join(const std::vector<std::string>& list) {
+    std::string s;
+    for (const std::string& w : list) s += (s.empty() ? "" : " ") + w;
+    return s;
+}
+
+// Letters, digits, '_' and '-': a name that is a file name everywhere.
+bool fit_for_a_file(const std::string& name) {
+    return !name.empty() && name.size() <= 100 &&
+           std::all_of(name.begin(), name.end(), [](char c) {
+               return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+                      c == '-';
+           });
+}
+
+// The problem's letter or folder name, in any case, as `pset gen` takes it.
+bool names(const Problem& problem, std::string word) {
+    for (char& c : word) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    std::string folder = problem.folder;
+    for (char& c : folder) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return word == problem.lower() || word == folder;
+}
+
+std::string text_of(const json& entry, const char* key, const std::string& path, const std::string& where) {
+    if (!entry.contains(key)) return "";
+    if (!entry[key].is_string()) fail(path, where + ": \"" + key + "\" must be a string");
+    return entry[key].get<std::string>();
+}
+
+// The NAME.in files of a folder, by name; none when it does not exist.
+std::map<std::string, std::string> inputs_in(const std::string& dir) {
+    std::map<std::string, std::string> found;
+    std::error_code ec;
+    if (!fs::is_directory(dir, ec)) return found;
+    for (const fs::directory_entry& e : fs::directory_iterator(dir, ec))
+        if (e.is_regular_file() && e.path().extension() == ".in") found[e.path().stem().string()] = e.path().string();
+    return found;
+}
+
+Test secret_test(const json& entry, const Problem& problem, const std::string& path) {
+    if (!entry.is_object()) fail(path, "every test must be an object");
+    Test t;
+    t.name = text_of(entry, "name", path, "a test");
+    const std::string where = "test \"" + t.name + "\"";
+    t.why = text_of(entry, "why", path, where);
+    t.gen = words(text_of(entry, "gen", path, where));
+    t.run = words(text_of(entry, "run", path, where));
+    if (t.gen.empty() == t.run.empty()) fail(path, where + " needs one of \"gen\" and \"run\"");
+    if (!t.gen.empty()) {
+        if (t.gen.size() < 3 || t.gen[0] != "pset" || t.gen[1] != "gen" || !names(problem, t.gen[2]))
+            fail(path, where + ": \"gen\" must be a command line \"pset gen " + problem.lower() + " ...\"");
+        t.gen.erase(t.gen.begin(), t.gen.begin() + 2);
+    }
+    if (!t.run.empty() &&
+        std::find(problem.generators.begin(), problem.generators.end(), t.run[0]) == problem.generators.end())
+        fail(path, where + ": " + t.run[0] + " is no generator of problem " + problem.letter);
+    return t;
+}
+
+Invalid invalid_test(const json& entry, const std::string& dir, const std::string& path) {
+    if (!entry.is_object()) fail(path, "every invalid test must be an object");
+    Invalid t;
+    t.name = text_of(entry, "name", path, "an invalid test");
+    t.why = text_of(entry, "why", path, "invalid test \"" + t.name + "\"");
+    if (!entry.contains("line") || !entry["line"].is_number_integer() || entry["line"].get<int64_t>() < 0)
+        fail(path, "invalid test \"" + t.name + "\" needs its \"line\", a number 0 or more");
+    t.line = entry["line"].get<int64_t>();
+    t.path = (fs::path(dir) / (t.name + ".in")).string();
+    return t;
+}
+
+}  // namespace
+
+void for_each_index(size_t count, int32_t jobs, const std::function<void(size_t)>& fn) {
+    std::atomic<size_t> next{0};
+    std::vector<std::thread> pool;
+    for (int32_t j = 0; j < std::max(1, jobs); ++j)
+        pool.emplace_back([&] {
+            for (size_t i; (i = next++) < count;) fn(i);
+        });
+    for (std::thread& t : pool) t.join();
+}
+
+Folder read_folder(const std::string& dir) {
+    Folder f;
+    const std::map<std::string, std::string> inputs = inputs_in(dir);
+    f.tests.assign(inputs.begin(), inputs.end());
+    std::error_code ec;
+    for (const fs::directory_entry& e : fs::directory_iterator(dir, ec)) {
+        const fs::path& p = e.path();
+        const bool input = e.is_regular_file() && p.extension() == ".in";
+        const bool answer = e.is_regular_file() && p.extension() == ".ans" && inputs.count(p.stem().string());
+        if (!input && !answer) f.others.push_back(p.filename().string());
+    }
+    std::sort(f.others.begin(), f.others.end());
+    return f;
+}
+
+std::string Test::source() const {
+    if (!sample.empty()) return sample;
+    return gen.empty() ? join(run) : "pset gen " + join(gen);
+}
+
+std::vector<std::string> words(const std::string& line) {
+    std::istringstream in(line);
+    std::vector<std::string> list;
+    for (std::string w; in >> w;) list.push_back(w);
+    return list;
+}
+
+std::string Folders::plan(const Problem& p) const { return (fs::path(root) / "testdata" / p.lower() / "plan.json").string(); }
+std::string Folders::samples(const Problem& p) const { return (fs::path(root) / "samples" / p.lower()).string(); }
+std::string Folders::invalid(const Problem& p) const { return (fs::path(root) / "testdata" / p.lower() / "invalid").string(); }
+std::string Folders::tests(const Problem& p) const { return (fs::path(written) / p.lower()).string(); }
+
+Folders folders_of(const SolutionsFile& file, const std::string& written) {
+    Folders f;
+    f.root = fs::path(file.path).parent_path().string();
+    if (f.root.empty()) f.root = ".";
+    f.written = written.empty() ? (fs::path(f.root) / "build" / "testdata").string() : written;
+    return f;
+}
+
+Plan load_plan(const Folders& folders, const Problem& problem) {
+    Plan plan;
+    plan.path = folders.plan(problem);
+    std::ifstream in(plan.path);
+    if (!in) fail(plan.path, "cannot be read");
+    json doc;
+    try {
+        doc = json::parse(in);
+    } catch (const json::exception& e) {
+        fail(plan.path, std::string("not valid JSON: ") + e.what());
+    }
+    if (!doc.is_object()) fail(plan.path, "must hold one object");
+
+    for (const auto& [name, path] : inputs_in(folders.samples(problem))) {
+        Test t;
+        t.name = name;
+        t.sample = path;
+        t.why = "sample";
+        plan.tests.push_back(t);
+    }
+    if (doc.contains("tests") && !doc["tests"].is_array()) fail(plan.path, "\"tests\" must be a list");
+    for (const json& entry : doc.value("tests", json::array())) plan.tests.push_back(secret_test(entry, problem, plan.path));
+
+    const std::string dir = folders.invalid(problem);
+    if (doc.contains("invalid") && !doc["invalid"].is_array()) fail(plan.path, "\"invalid\" must be a list");
+    for (const json& entry : doc.value("invalid", json::array())) plan.invalid.push_back(invalid_test(entry, dir, plan.path));
+
+    std::map<std::string, int> seen;
+    for (const Test& t : plan.tests)
+        if (!fit_for_a_file(t.name) || seen[t.name]++)
+            fail(plan.path, "the test name \"" + t.name + "\" is " +
+                                (fit_for_a_file(t.name) ? "used twice (samples included)" : "not fit for a file name"));
+    std::map<std::string, std::string> files = inputs_in(dir);
+    for (const Invalid& t : plan.invalid) {
+        if (!fit_for_a_file(t.name) || seen[t.name]++)
+            fail(plan.path, "the invalid test name \"" + t.name + "\" is " +
+                                (fit_for_a_file(t.name) ? "used twice" : "not fit for a file name"));
+        if (!files.erase(t.name)) fail(plan.path, "invalid test \"" + t.name + "\" has no file " + t.path);
+    }
+    if (!files.empty()) fail(plan.path, "the file " + files.begin()->second + " is not listed under \"invalid\"");
+    return plan;
+}
+
+}  // namespace data

@@ -1,0 +1,204 @@
+#include "data_cli.hpp"
+
+#include <cmath>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <thread>
+
+#include "generate.hpp"
+#include "problem.hpp"
+#include "timing.hpp"
+#include "validate.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+int usage_error(const std::string& what) {
+    std::cerr << "pset: " << what << "\n";
+    return 2;
+}
+
+int32_t all_cores() { return static_cast<int32_t>(std::max(1u, std::thread::hardware_concurrency())); }
+
+// What every data command takes: the problems, the solutions file, the programs.
+struct Common {
+    std::vector<std::string> problems;
+    std::string solutions, bin;
+    int32_t jobs = all_cores();
+};
+
+void add_common(CLI::App& command, Common& c) {
+    command.add_option("problems", c.problems, "problems by letter or folder (default: all)");
+    command.add_option("--solutions", c.solutions, "the solutions file (default: problems.json of the repository)");
+    command.add_option("--bin", c.bin, "folder of the built programs (default: pset's own)");
+    command.add_option("--jobs,-j", c.jobs, "runs at the same time (default: the number of cores)");
+}
+
+// The solutions file and the named problems (all when none is named); 0 or a usage error.
+int load(const Common& c, SolutionsFile& file, std::vector<const Problem*>& chosen) {
+    try {
+        file = load_solutions(c.solutions);
+    } catch (const std::exception& e) {
+        return usage_error(std::string(e.what()) + " (give the file with --solutions FILE)");
+    }
+    if (c.jobs < 1) return usage_error("--jobs must be at least 1");
+    for (const std::string& name : c.problems) {
+        const Problem* p = file.find(name);
+        if (!p) return usage_error("no problem " + name + " in " + file.path);
+        chosen.push_back(p);
+    }
+    if (chosen.empty())
+        for (const Problem& p : file.problems) chosen.push_back(&p);
+    return 0;
+}
+
+// The problem's contract check: where a test leaves the contract, or nothing.
+std::optional<std::string> contract_fault(const Problem& problem, const std::string& test) {
+    const problems::Module* module = problems::find(problem.letter);
+    if (!module) return std::nullopt;
+    if (const std::optional<problems::Fault> fault = module->check_test(test)) return fault->text();
+    return std::nullopt;
+}
+
+// The folder of each chosen problem's tests: under DIR/<letter>/ when DIR holds letter
+// folders, else DIR itself for the one problem named. 0, or a usage error.
+int test_folders(const std::string& dir, const std::vector<const Problem*>& chosen, bool named,
+                 std::vector<data::TestFolder>& folders) {
+    std::error_code ec;
+    if (!fs::is_directory(dir, ec)) return usage_error("no folder " + dir);
+    bool letters = false;
+    for (const Problem* p : chosen) letters = letters || fs::is_directory(fs::path(dir) / p->lower(), ec);
+    if (!letters) {
+        if (!named || chosen.size() != 1)
+            return usage_error(dir + " holds no letter folders (a/, f/, ...): name the one problem whose tests it holds");
+        folders.push_back({chosen[0], dir});
+        return 0;
+    }
+    for (const Problem* p : chosen) {
+        const fs::path sub = fs::path(dir) / p->lower();
+        if (!fs::is_directory(sub, ec)) {
+            if (named) return usage_error("no tests of problem " + p->letter + " in " + sub.string());
+            continue;
+        }
+        folders.push_back({p, sub.string()});
+    }
+    return 0;
+}
+
+struct GenerateArgs {
+    Common common;
+    std::string data;
+    bool check = false;
+};
+
+int generate_command(const GenerateArgs& args, const DataCommandDefaults& defaults) {
+    SolutionsFile file;
+    std::vector<const Problem*> chosen;
+    if (const int status = load(args.common, file, chosen)) return status;
+    data::GenerateOptions options;
+    options.check = args.check;
+    options.jobs = args.common.jobs;
+    options.bin = fs::absolute(args.common.bin).string();
+    options.pset = (fs::path(defaults.bin) / "pset").string();
+    defaults.use_run_helper(options.bin);
+    try {
+        return data::generate(data::folders_of(file, args.data), chosen, options, std::cout);
+    } catch (const std::exception& e) {
+        return usage_error(e.what());
+    }
+}
+
+struct ValidateArgs {
+    Common common;
+    std::string tests;
+};
+
+int validate_command(const ValidateArgs& args) {
+    SolutionsFile file;
+    std::vector<const Problem*> chosen;
+    if (const int status = load(args.common, file, chosen)) return status;
+    const data::Folders folders = data::folders_of(file);
+    std::vector<data::TestFolder> tests;
+    if (const int status = test_folders(args.tests.empty() ? folders.written : args.tests, chosen,
+                                        !args.common.problems.empty(), tests))
+        return status;
+    data::ValidateOptions options;
+    options.jobs = args.common.jobs;
+    options.contract = contract_fault;
+    try {
+        return data::validate(folders, tests, options, std::cout);
+    } catch (const std::exception& e) {
+        return usage_error(e.what());
+    }
+}
+
+struct TimeArgs {
+    Common common;
+    std::string tests;
+    data::TimeOptions options;
+};
+
+int time_command(const TimeArgs& args, const DataCommandDefaults& defaults) {
+    SolutionsFile file;
+    std::vector<const Problem*> chosen;
+    if (const int status = load(args.common, file, chosen)) return status;
+    if (args.options.runs < 1) return usage_error("--runs must be at least 1");
+    if (!(args.options.cap > 0) || !std::isfinite(args.options.cap)) return usage_error("--cap must be a number above 0");
+    std::vector<data::TestFolder> tests;
+    if (const int status = test_folders(args.tests.empty() ? data::folders_of(file).written : args.tests, chosen,
+                                        !args.common.problems.empty(), tests))
+        return status;
+    data::TimeOptions options = args.options;
+    options.jobs = args.common.jobs;
+    options.bin = fs::absolute(args.common.bin).string();
+    options.contract = contract_fault;
+    defaults.use_run_helper(options.bin);
+    return data::time_limits(file, tests, options, std::cout, std::cerr);
+}
+
+}  // namespace
+
+std::function<int()> add_data_commands(CLI::App& app, const DataCommandDefaults& defaults) {
+    auto generate_args = std::make_shared<GenerateArgs>();
+    generate_args->common.solutions = defaults.solutions;
+    generate_args->common.bin = defaults.bin;
+    CLI::App* generate = app.add_subcommand(
+        "generate", "write every test of the problems' data, each with the answer of the reference");
+    add_common(*generate, generate_args->common);
+    generate->add_option("--data", generate_args->data,
+                         "where to write: one folder per problem letter (default: build/testdata of the repository)");
+    generate->add_flag("--check", generate_args->check,
+                       "write nothing: make every test and answer again and fail on any byte that differs");
+
+    auto validate_args = std::make_shared<ValidateArgs>();
+    validate_args->common.solutions = defaults.solutions;
+    validate_args->common.bin = defaults.bin;
+    CLI::App* validate = app.add_subcommand(
+        "validate", "check every test against its problem's contract, and that every invalid test is rejected");
+    add_common(*validate, validate_args->common);
+    validate->add_option("--tests", validate_args->tests,
+                         "folder of NAME.in tests for the one problem named, or a folder with letter subfolders "
+                         "(default: the data that pset generate writes)");
+
+    auto time_args = std::make_shared<TimeArgs>();
+    time_args->common.solutions = defaults.solutions;
+    time_args->common.bin = defaults.bin;
+    CLI::App* time = app.add_subcommand("time", "derive each problem's CPU-time limit from the solutions' times");
+    add_common(*time, time_args->common);
+    time->add_option("--tests", time_args->tests,
+                     "folder of NAME.in tests for the one problem named, or a folder with letter subfolders "
+                     "(default: the data that pset generate writes)");
+    time->add_option("--runs", time_args->options.runs, "runs of each cell near a bound")->capture_default_str();
+    time->add_option("--cap", time_args->options.cap, "CPU seconds at most of a run that must time out")
+        ->capture_default_str();
+    time->add_flag("--write", time_args->options.write, "store the limits in the solutions file");
+
+    return [=] {
+        if (generate->parsed()) return generate_command(*generate_args, defaults);
+        if (validate->parsed()) return validate_command(*validate_args);
+        if (time->parsed()) return time_command(*time_args, defaults);
+        return -1;
+    };
+}

@@ -1,0 +1,174 @@
+#include "generate.hpp"
+
+#include <chrono>
+#include <filesystem>
+#include <fmt/format.h>
+#include <fstream>
+#include <map>
+#include <ostream>
+#include <set>
+
+#include "judge.hpp"
+
+namespace fs = std::filesystem;
+
+namespace data {
+
+namespace {
+
+bool write_file(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(out.flush());
+}
+
+bool exists(const std::string& path) {
+    std::error_code ec;
+    return fs::is_regular_file(path, ec);
+}
+
+// The answer file is at least as new as the reference program that wrote it.
+bool answer_is_current(const std::string& answer, const std::string& reference) {
+    std::error_code a, r;
+    const auto written = fs::last_write_time(answer, a), built = fs::last_write_time(reference, r);
+    return !a && !r && written >= built;
+}
+
+// Where two byte strings first part, for a message.
+std::string first_difference(const std::string& stored, const std::string& fresh) {
+    size_t i = 0;
+    while (i < stored.size() && i < fresh.size() && stored[i] == fresh[i]) ++i;
+    return fmt::format("{} bytes stored, {} made; they part at byte {}", stored.size(), fresh.size(), i + 1);
+}
+
+constexpr double kGenerationSeconds = 120;   // wall clock for one generator or reference run
+
+// What happened to one test.
+struct Outcome {
+    enum { written, up_to_date, same, differs, failed } what = failed;
+    std::string message;
+};
+
+Outcome one_test(const Problem& problem, const Test& test, const std::string& dir, const GenerateOptions& o) {
+    const Made input = make_input(test, o.pset, o.bin);
+    if (!input.error.empty()) return {Outcome::failed, test.name + ": " + input.error};
+    if (o.contract)
+        if (const std::optional<std::string> fault = o.contract(problem, input.bytes))
+            return {Outcome::failed, test.name + " (" + test.source() + ") breaks the contract: " + *fault};
+    const std::string in_path = (fs::path(dir) / (test.name + ".in")).string();
+    const std::string ans_path = (fs::path(dir) / (test.name + ".ans")).string();
+    const std::string reference = (fs::path(o.bin) / problem.reference().name).string();
+    const bool same_input = exists(in_path) && read_file(in_path) == input.bytes;
+    if (!o.check && same_input && exists(ans_path) && answer_is_current(ans_path, reference))
+        return {Outcome::up_to_date, ""};
+
+    const Made answer = make_answer(problem, input.bytes, o.bin);
+    if (!answer.error.empty()) return {Outcome::failed, test.name + ": " + answer.error};
+    if (o.check) {
+        if (!exists(in_path)) return {Outcome::differs, test.name + ".in is missing"};
+        if (!same_input) return {Outcome::differs, test.name + ".in differs: " + first_difference(read_file(in_path), input.bytes)};
+        if (!exists(ans_path)) return {Outcome::differs, test.name + ".ans is missing"};
+        const std::string stored = read_file(ans_path);
+        if (stored != answer.bytes) return {Outcome::differs, test.name + ".ans differs: " + first_difference(stored, answer.bytes)};
+        return {Outcome::same, ""};
+    }
+    if (!write_file(in_path, input.bytes) || !write_file(ans_path, answer.bytes))
+        return {Outcome::failed, "cannot write " + in_path + " or " + ans_path};
+    return {Outcome::written, ""};
+}
+
+// The NAME.in and NAME.ans files of `dir` that no test of the plan names.
+std::vector<std::string> stale_files(const std::string& dir, const Plan& plan) {
+    std::set<std::string> names;
+    for (const Test& t : plan.tests) names.insert(t.name);
+    std::vector<std::string> stale;
+    std::error_code ec;
+    for (const fs::directory_entry& e : fs::directory_iterator(dir, ec)) {
+        const std::string ext = e.path().extension().string();
+        if (e.is_regular_file() && (ext == ".in" || ext == ".ans") && !names.count(e.path().stem().string()))
+            stale.push_back(e.path().string());
+    }
+    std::sort(stale.begin(), stale.end());
+    return stale;
+}
+
+}  // namespace
+
+Made make_input(const Test& test, const std::string& pset, const std::string& bin) {
+    if (!test.sample.empty()) {
+        if (!exists(test.sample)) return {"", "cannot read " + test.sample};
+        return {read_file(test.sample), ""};
+    }
+    RunOptions options;
+    options.time_limit = kGenerationSeconds;
+    const bool own = !test.gen.empty();
+    if (own) options.args.push_back("gen");
+    options.args.insert(options.args.end(), (own ? test.gen : test.run).begin() + (own ? 0 : 1),
+                        (own ? test.gen : test.run).end());
+    const std::string program = own ? pset : (fs::path(bin) / test.run[0]).string();
+    const RunResult r = run_program_at(program, "x", options);
+    if (!r.failure.empty() || !r.exited || r.status != 0 || r.timed_out)
+        return {"", test.source() + " did not write a test (" + describe_end(r) + ")" +
+                        (r.err.empty() ? "" : ": " + r.err.substr(0, r.err.find('\n')))};
+    return {r.out, ""};
+}
+
+Made make_answer(const Problem& problem, const std::string& input, const std::string& bin) {
+    RunOptions options;
+    options.input = input;
+    options.time_limit = kGenerationSeconds;
+    const std::string& name = problem.reference().name;
+    const RunResult r = run_program_at((fs::path(bin) / name).string(), problem.lower(), options);
+    const std::optional<std::string> answer = answer_of(r);
+    if (!answer || r.timed_out)
+        return {"", "the reference " + name + " gives no answer (" + describe_end(r) + ")" +
+                        (r.err.empty() ? "" : ": " + r.err.substr(0, r.err.find('\n')))};
+    return {*answer, ""};
+}
+
+int generate(const Folders& folders, const std::vector<const Problem*>& problems, const GenerateOptions& o,
+             std::ostream& out) {
+    int status = 0;
+    for (const Problem* problem : problems) {
+        const auto start = std::chrono::steady_clock::now();
+        const Plan plan = load_plan(folders, *problem);
+        const std::string dir = folders.tests(*problem);
+        std::error_code ec;
+        if (!o.check) fs::create_directories(dir, ec);
+        std::vector<Outcome> outcomes(plan.tests.size());
+        for_each_index(plan.tests.size(), o.jobs,
+                       [&](size_t i) { outcomes[i] = one_test(*problem, plan.tests[i], dir, o); });
+
+        std::map<int, size_t> count;
+        std::vector<std::string> notes;
+        for (const Outcome& r : outcomes) {
+            ++count[r.what];
+            if (!r.message.empty()) notes.push_back(r.message);
+        }
+        for (const std::string& path : stale_files(dir, plan)) {
+            if (o.check) {
+                notes.push_back(path + " is in no plan");
+                ++count[Outcome::differs];
+            } else {
+                fs::remove(path, ec);
+            }
+        }
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const size_t samples = static_cast<size_t>(
+            std::count_if(plan.tests.begin(), plan.tests.end(), [](const Test& t) { return !t.sample.empty(); }));
+        out << fmt::format("problem {}: {} tests ({} samples, {} secret) in {}: ", problem->letter,
+                           plan.tests.size(), samples, plan.tests.size() - samples, dir);
+        if (o.check)
+            out << fmt::format("{} the same, {} differ", count[Outcome::same], count[Outcome::differs]);
+        else
+            out << fmt::format("{} written, {} up to date", count[Outcome::written], count[Outcome::up_to_date]);
+        if (count[Outcome::failed]) out << fmt::format(", {} not made", count[Outcome::failed]);
+        out << fmt::format(" ({:.1f} s)\n", seconds);
+        for (const std::string& n : notes) out << "  " << n << "\n";
+        out << std::flush;
+        if (count[Outcome::failed] || count[Outcome::differs]) status = 1;
+    }
+    return status;
+}
+
+}  // namespace data

@@ -1,0 +1,285 @@
+#include "timing.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fmt/format.h>
+#include <fstream>
+#include <map>
+#include <ostream>
+#include <cctype>
+
+#include "runner.hpp"
+
+namespace fs = std::filesystem;
+
+namespace data {
+
+namespace {
+
+constexpr double kNear = 0.8;                // cells within 80 % of a bound are run again
+constexpr double kNoisy = 0.10;              // a spread above 10 %: more runs, and a warning
+constexpr double kAcceptedCap = 60;          // CPU seconds: a run that must pass and takes longer fits no limit
+
+// One solution on one test, and the CPU seconds of each of its runs.
+struct Cell {
+    size_t solution = 0, test = 0;
+    std::vector<double> times;
+    bool at_cap = false;
+    double worst(bool slowest) const {
+        return slowest ? *std::max_element(times.begin(), times.end()) : *std::min_element(times.begin(), times.end());
+    }
+    double spread() const {
+        const double low = worst(false), high = worst(true);
+        return low > 0 ? (high - low) / low : 0;
+    }
+};
+
+struct Problem_data {
+    const Problem* problem = nullptr;
+    std::string bin;
+    std::vector<std::string> names, inputs;  // the valid tests
+};
+
+// Runs every cell `times` more times, all cells in parallel.
+void run_cells(const Problem_data& d, std::vector<Cell*> cells, int32_t times, double cap, int32_t jobs) {
+    std::vector<std::pair<Cell*, double>> done(cells.size() * static_cast<size_t>(times));
+    for_each_index(done.size(), jobs, [&](size_t k) {
+        Cell* c = cells[k % cells.size()];
+        RunOptions o;
+        o.input = d.inputs[c->test];
+        o.cpu_limit = cap;
+        o.time_limit = 2 * cap + 1;          // a program that sleeps ends here
+        o.memory_limit_mib = 0;
+        const std::string program = (fs::path(d.bin) / d.problem->solutions[c->solution].name).string();
+        const RunResult r = run_program_at(program, d.problem->lower(), o);
+        done[k] = {c, r.timed_out || r.cpu_seconds >= cap ? -1.0 : r.cpu_seconds};
+    });
+    for (const auto& [c, seconds] : done) {
+        if (seconds < 0) c->at_cap = true;
+        c->times.push_back(seconds < 0 ? cap : seconds);
+    }
+}
+
+// The cells of `solutions` on every test, each run once.
+std::vector<Cell> first_runs(const Problem_data& d, const std::vector<size_t>& solutions, double cap, int32_t jobs) {
+    std::vector<Cell> cells;
+    for (size_t s : solutions)
+        for (size_t t = 0; t < d.inputs.size(); ++t) cells.push_back({s, t, {}, false});
+    std::vector<Cell*> all;
+    for (Cell& c : cells) all.push_back(&c);
+    if (!all.empty()) run_cells(d, all, 1, cap, jobs);
+    return cells;
+}
+
+// Runs the cells near the bound again (`runs` in all, twice that when they spread widely).
+void settle(const Problem_data& d, std::vector<Cell*> near, int32_t runs, double cap, int32_t jobs) {
+    if (near.empty() || runs <= 1) return;
+    run_cells(d, near, runs - 1, cap, jobs);
+    std::vector<Cell*> noisy;
+    for (Cell* c : near)
+        if (c->spread() > kNoisy) noisy.push_back(c);
+    if (!noisy.empty()) run_cells(d, noisy, runs, cap, jobs);
+}
+
+Timed timed(const Problem_data& d, const Cell& c, bool slowest) {
+    return {d.problem->solutions[c.solution].name, d.names[c.test], c.worst(slowest), c.at_cap,
+            static_cast<int32_t>(c.times.size()), c.spread()};
+}
+
+// The slowest cell of those that must pass, after settling.
+std::optional<Timed> slowest_accepted(const Problem_data& d, std::vector<Cell>& cells, const TimeOptions& o) {
+    if (cells.empty()) return std::nullopt;
+    auto slowest = [&] {
+        return &*std::max_element(cells.begin(), cells.end(),
+                                  [](const Cell& a, const Cell& b) { return a.worst(true) < b.worst(true); });
+    };
+    std::vector<Cell*> near;
+    const double top = slowest()->worst(true);
+    for (Cell& c : cells)
+        if (c.worst(true) >= kNear * top && top > 0) near.push_back(&c);
+    settle(d, near, o.runs, kAcceptedCap, o.jobs);
+    return timed(d, *slowest(), true);
+}
+
+// Of each solution that must time out its slowest test; of those the fastest, after settling.
+std::optional<Timed> fastest_timed_out(const Problem_data& d, std::vector<Cell>& cells, double cap,
+                                       const TimeOptions& o) {
+    if (cells.empty()) return std::nullopt;
+    auto bound = [&]() -> Cell* {
+        std::map<size_t, Cell*> slowest_of;
+        for (Cell& c : cells) {
+            Cell*& s = slowest_of[c.solution];
+            if (!s || c.worst(false) > s->worst(false)) s = &c;
+        }
+        Cell* fastest = nullptr;
+        for (const auto& [solution, c] : slowest_of)
+            if (!fastest || c->worst(false) < fastest->worst(false)) fastest = c;
+        return fastest;
+    };
+    const Cell* first = bound();
+    if (!first->at_cap) {
+        std::vector<Cell*> near;
+        for (Cell& c : cells)
+            if (!c.at_cap && c.worst(false) >= kNear * first->worst(false)) near.push_back(&c);
+        settle(d, near, o.runs, cap, o.jobs);
+    }
+    return timed(d, *bound(), false);
+}
+
+std::string seconds_text(double s, const TimeLimitRule& rule) {
+    const int decimals = std::max(0, static_cast<int>(std::ceil(-std::log10(rule.resolution) - 1e-9)));
+    return fmt::format("{:.{}f}", s, decimals);
+}
+
+std::string runs_text(const Timed& t, bool slowest) {
+    if (t.runs == 1) return t.at_cap ? "stopped at the cap" : "one run";
+    return fmt::format("the {} of {} runs, spread {:.0f} %{}", slowest ? "slowest" : "fastest", t.runs,
+                       100 * t.spread, t.spread > kNoisy ? " (noisy: is the machine busy?)" : "");
+}
+
+std::string read_all(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+
+Derivation derive(const TimeLimitRule& rule, const std::optional<Timed>& accepted,
+                  const std::optional<Timed>& timed_out) {
+    Derivation d;
+    d.accepted = accepted;
+    d.timed_out = timed_out;
+    d.low = accepted ? accepted->seconds * rule.accepted_ratio : 0;
+    if (timed_out) d.high = timed_out->seconds / rule.timed_out_ratio;
+    // The smallest multiple k * resolution, k >= 1, at least `low` (a hair of rounding spared).
+    const double k = std::max(1.0, std::ceil(d.low / rule.resolution - 1e-9));
+    const double limit = k * rule.resolution;
+    if (accepted && accepted->at_cap) return d;
+    if (!d.high || limit <= *d.high * (1 + 1e-12)) d.limit = limit;
+    return d;
+}
+
+namespace {
+
+// Where `key` ("letter", "limits", ...) stands as a key in text[from, to): the position after
+// its ':' and the blanks that follow, or npos.
+size_t after_key(const std::string& text, const std::string& key, size_t from, size_t to) {
+    for (size_t at = text.find('"' + key + '"', from); at < to; at = text.find('"' + key + '"', at + 1)) {
+        size_t i = at + key.size() + 2;
+        while (i < to && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+        if (i >= to || text[i] != ':') continue;
+        ++i;
+        while (i < to && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+        return i;
+    }
+    return std::string::npos;
+}
+
+}  // namespace
+
+std::string with_time_limit(const std::string& text, const std::string& letter, double seconds) {
+    const std::string value = fmt::format("{}", seconds), quoted = '"' + letter + '"';
+    size_t start = 0;
+    for (;;) {
+        start = after_key(text, "letter", start, text.size());
+        if (start == std::string::npos) return text;
+        if (text.compare(start, quoted.size(), quoted) == 0) break;
+    }
+    const size_t end = std::min(text.size(), text.find("\"letter\"", start));
+    std::string s = text;
+    const size_t limits = after_key(s, "limits", start, end);
+    if (limits == std::string::npos || s[limits] != '{') {
+        s.insert(start + quoted.size(), ", \"limits\": {\"time\": " + value + "}");
+        return s;
+    }
+    const size_t close = std::min(end, s.find('}', limits));
+    const size_t time = after_key(s, "time", limits, close);
+    if (time == std::string::npos) {
+        s.insert(limits + 1, "\"time\": " + value + (s.find_first_not_of(" \n\t", limits + 1) == close ? "" : ", "));
+        return s;
+    }
+    const size_t number_end = s.find_first_not_of("+-0123456789.eE", time);
+    s.replace(time, number_end - time, value);
+    return s;
+}
+
+int time_limits(const SolutionsFile& file, const std::vector<TestFolder>& chosen, const TimeOptions& o,
+                std::ostream& out, std::ostream& err) {
+    int status = 0;
+    std::string text = read_all(file.path);
+    const std::string original = text;
+    for (const TestFolder& f : chosen) {
+        Problem_data d;
+        d.problem = f.problem;
+        d.bin = o.bin;
+        for (const auto& [name, path] : read_folder(f.dir).tests) {
+            const std::string input = read_file(path);
+            if (const std::optional<std::string> fault = o.contract(*f.problem, input)) {
+                err << "pset time: problem " << f.problem->letter << ": test " << name
+                    << " is invalid and not timed: " << *fault << "\n";
+                continue;
+            }
+            d.names.push_back(name);
+            d.inputs.push_back(input);
+        }
+        std::vector<size_t> must_pass, must_time_out;
+        for (size_t s = 0; s < f.problem->solutions.size(); ++s) {
+            const Solution& solution = f.problem->solutions[s];
+            if (!solution.permitted.count(Verdict::time_limit)) must_pass.push_back(s);
+            if (solution.required.count(Verdict::time_limit)) must_time_out.push_back(s);
+        }
+        std::vector<Cell> passing = first_runs(d, must_pass, kAcceptedCap, o.jobs);
+        const std::optional<Timed> accepted = slowest_accepted(d, passing, o);
+        const Derivation first = derive(file.rule, accepted, std::nullopt);
+        // The cap lets a run that must time out show at least twice the limit's margin.
+        const double cap = std::max(o.cap, 2 * file.rule.timed_out_ratio * first.limit.value_or(0));
+        std::vector<Cell> slow = first_runs(d, must_time_out, cap, o.jobs);
+        const Derivation result = derive(file.rule, accepted, fastest_timed_out(d, slow, cap, o));
+
+        const TimeLimitRule& rule = file.rule;
+        out << fmt::format("problem {}: {} tests, ", f.problem->letter, d.inputs.size());
+        if (result.limit) {
+            out << fmt::format("time limit {} s; feasible from {} s", seconds_text(*result.limit, rule),
+                               seconds_text(*result.limit, rule));
+            if (result.high)
+                out << fmt::format(" to {}{} s (slack x{:.1f})", result.timed_out->at_cap ? "at least " : "",
+                                   fmt::format("{:.2f}", *result.high), *result.high / *result.limit);
+            else
+                out << " up (no solution must time out)";
+        } else {
+            status = 1;
+            out << "no time limit is feasible";
+        }
+        out << "\n";
+        if (result.accepted)
+            out << fmt::format("  must pass:     {} on {}: {:.3f} s ({}) x {} = {:.3f} s{}\n", result.accepted->solution,
+                               result.accepted->test, result.accepted->seconds, runs_text(*result.accepted, true),
+                               rule.accepted_ratio, result.low,
+                               result.accepted->at_cap ? ": stopped at the cap, so it fits no limit" : "");
+        if (result.timed_out)
+            out << fmt::format("  must time out: {} on {}: {}{:.3f} s ({}) / {} = {:.3f} s\n",
+                               result.timed_out->solution, result.timed_out->test,
+                               result.timed_out->at_cap ? "at least " : "", result.timed_out->seconds,
+                               runs_text(*result.timed_out, false), rule.timed_out_ratio, *result.high);
+        if (!result.limit) continue;
+        const std::string stored = f.problem->time_limit > 0 ? seconds_text(f.problem->time_limit, rule) + " s" : "none";
+        const bool same = f.problem->time_limit > 0 && std::fabs(f.problem->time_limit - *result.limit) < 1e-9;
+        if (o.write && !same) text = with_time_limit(text, f.problem->letter, std::stod(seconds_text(*result.limit, rule)));
+        out << "  " << file.path << ": " << stored
+            << (same ? " (the same)" : o.write ? ", now " + seconds_text(*result.limit, rule) + " s" : " (--write stores the limit)")
+            << "\n"
+            << std::flush;
+    }
+    if (o.write && text != original) {
+        std::ofstream write(file.path, std::ios::binary | std::ios::trunc);
+        write << text;
+        if (!write.flush()) {
+            err << "pset time: cannot write " << file.path << "\n";
+            return 2;
+        }
+    }
+    return status;
+}
+
+}  // namespace data

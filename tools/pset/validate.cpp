@@ -1,0 +1,65 @@
+#include "validate.hpp"
+
+#include <fmt/format.h>
+#include <optional>
+#include <ostream>
+
+namespace data {
+
+namespace {
+
+// "line 3: ..." gives 3; a fault of the file as a whole, 0.
+int64_t line_of(const std::string& fault) {
+    if (fault.rfind("line ", 0) != 0) return 0;
+    return std::strtoll(fault.c_str() + 5, nullptr, 10);
+}
+
+}  // namespace
+
+int validate(const Folders& folders, const std::vector<TestFolder>& chosen, const ValidateOptions& o,
+             std::ostream& out) {
+    int status = 0;
+    for (const TestFolder& f : chosen) {
+        const Problem& problem = *f.problem;
+        std::vector<std::string> notes;
+        const Folder folder = read_folder(f.dir);
+        std::vector<std::optional<std::string>> faults(folder.tests.size());
+        for_each_index(folder.tests.size(), o.jobs, [&](size_t i) {
+            faults[i] = o.contract(problem, read_file(folder.tests[i].second));
+        });
+        size_t bad = 0;
+        for (size_t i = 0; i < faults.size(); ++i)
+            if (faults[i]) {
+                ++bad;
+                notes.push_back("test " + folder.tests[i].first + " is invalid: " + *faults[i]);
+            }
+        out << fmt::format("problem {}: {} tests in {}: {} valid, {} invalid", problem.letter, folder.tests.size(),
+                           f.dir, folder.tests.size() - bad, bad);
+        if (bad) status = 1;
+
+        if (o.invalid) {
+            const Plan plan = load_plan(folders, problem);
+            size_t missed = 0;
+            for (const Invalid& t : plan.invalid) {
+                const std::optional<std::string> fault = o.contract(problem, read_file(t.path));
+                if (!fault) {
+                    ++missed;
+                    notes.push_back("invalid test " + t.name + " is accepted (" + t.why + ")");
+                } else if (line_of(*fault) != t.line) {
+                    ++missed;
+                    notes.push_back(fmt::format("invalid test {} is rejected at line {}, not at line {}: {}", t.name,
+                                                line_of(*fault), t.line, *fault));
+                }
+            }
+            out << fmt::format("; {} of {} invalid tests rejected at their line", plan.invalid.size() - missed,
+                               plan.invalid.size());
+            if (missed) status = 1;
+        }
+        out << "\n";
+        for (const std::string& n : notes) out << "  " << n << "\n";
+        out << std::flush;
+    }
+    return status;
+}
+
+}  // namespace data

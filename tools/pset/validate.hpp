@@ -1,0 +1,29 @@
+// `pset validate`: every test of a problem against the problem's contract check, and every
+// invalid test of its plan, each of which the check must reject at the line the plan gives.
+#pragma once
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "generate.hpp"
+
+namespace data {
+
+// The tests of one problem that a command works on: the NAME.in files of `dir`.
+struct TestFolder {
+    const Problem* problem = nullptr;
+    std::string dir;
+};
+
+struct ValidateOptions {
+    int32_t jobs = 1;
+    ContractCheck contract;
+    bool invalid = true;                     // also the plan's invalid tests
+};
+
+// One line per problem on `out`, and one more for each fault; 0 when every test is inside the
+// contract and every invalid test is rejected at its line, else 1.
+int validate(const Folders& folders, const std::vector<TestFolder>& folders_of_tests, const ValidateOptions& options,
+             std::ostream& out);
+
+}  // namespace data
