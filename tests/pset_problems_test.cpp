@@ -159,7 +159,7 @@ TEST(Measure, TheSizeInTheProblemsOwnUnit) {
 // The cascade ladder of F fills the whole grid from its top right corner, against the
 // row-major scan, as the reference shows.
 TEST(Ladder, TheCascadeFillsTheGridAgainstTheScan) {
-    const problems::Request r = problems::request("f", {{"rows", 4}, {"cols", 5}, {"cascade", 1}});
+    const problems::Request r = problems::request("f", {{"rows", 4}, {"cols", 5}, {"corner-cascade", 1}});
     EXPECT_EQ(problems::generate(r), "4 5\n#####\n....#\n....#\n....#\n");
     RunOptions options;
     options.input = problems::generate(r);

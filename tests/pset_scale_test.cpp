@@ -9,6 +9,7 @@
 
 #include "harness.hpp"
 #include "scale.hpp"
+#include "solutions.hpp"
 
 namespace {
 
@@ -28,12 +29,13 @@ std::string points_text(const ScaleSeries& s) {
 }
 
 // The work of the spins ranges over 32 times (about 8 to 260 ms on an idle core); other
-// work on the machine can slow a run, so a measurement that lands off is made again, up to
-// three times (a fault lands off every time).
+// work on the machine can slow a run, and the runs of one size follow each other, so a
+// slow spell can hit all of them: a measurement that lands off is made again, up to five
+// times (a fault lands off every time).
 TEST(Scale, ProgramsOfKnownGrowthAndTheirKinds) {
     std::string attempts;
     bool near = false;
-    for (int32_t attempt = 0; attempt < 3 && !near; ++attempt) {
+    for (int32_t attempt = 0; attempt < 5 && !near; ++attempt) {
         ScaleSetup linear, square;
         linear.file = square.file = "x";
         linear.budget = square.budget = 10;
@@ -95,7 +97,8 @@ TEST(PsetScale, OneSolutionWithItsReferenceAsJson) {
     ASSERT_EQ(root["problems"].size(), 1u);
     const nlohmann::json& p = root["problems"][0];
     EXPECT_EQ(p["unit"], "signs");
-    EXPECT_EQ(p["time_limit"], nullptr);
+    // The problem's own limit, from the solutions file.
+    EXPECT_EQ(p["time_limit"], load_solutions(std::string(PSET_SOURCE_DIR) + "/problems.json").find("i")->time_limit);
     ASSERT_EQ(p["solutions"].size(), 2u);
     EXPECT_EQ(p["solutions"][0]["name"], "i_split_a");
     EXPECT_EQ(p["solutions"][1]["name"], "i_split_b");

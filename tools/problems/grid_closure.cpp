@@ -96,7 +96,7 @@ public:
             {"cols", "columns (default: drawn from 1..--max-side)", std::nullopt, 1, kSide, false, true},
             {"max-side", "largest drawn side", 8, 1, kSide, false, true},
             {"fill", "percent of filled cells", 60, 0, 100},
-            {"cascade", "a cascade against the row-major scan: the first row and the last column filled, "
+            {"corner-cascade", "a cascade against the row-major scan: the first row and the last column filled, "
                         "every other cell empty (--fill unused), so that the grid fills from its top right "
                         "corner down and to the left", 0, 0, 1, true},
         };

@@ -575,6 +575,13 @@ ScaledProblem scale_problem(const Problem& problem, const problems::Module& modu
     return out;
 }
 
+// The time limit to tell against: --cpu-limit, else the problem's own, else none.
+std::optional<double> limit_of(const ScaleArgs& args, const Problem& problem) {
+    if (args.time_limit) return args.time_limit;
+    if (problem.time_limit > 0) return problem.time_limit;
+    return std::nullopt;
+}
+
 const char* match_text(Match m) {
     return m == Match::matches ? "matches" : m == Match::contradicts ? "contradicts" : "unknown";
 }
@@ -621,14 +628,15 @@ nlohmann::json scaled_json(const ScaledProblem& sp, const ScaleArgs& args) {
         j["name"] = solution.name;
         j["kind"] = solution.reference ? std::vector<std::string>{"reference"} : solution.expect;
         j["match"] = s == 0 ? "reference" : match_text(solution_match(sp, s));
-        const std::optional<double> at = size_at_limit(sp, s, args.time_limit);
+        const std::optional<double> at = size_at_limit(sp, s, limit_of(args, *sp.problem));
         j["size_at_time_limit"] = at ? nlohmann::json(*at) : nlohmann::json(nullptr);
         for (size_t l = 0; l < sp.ladders.size(); ++l) j["ladders"][sp.ladders[l]] = series_json(sp.series[l][s]);
         solutions.push_back(j);
     }
     return {{"letter", sp.problem->letter}, {"folder", sp.problem->folder}, {"unit", sp.module->unit},
             {"ladders", sp.ladders}, {"budget", args.budget}, {"repeat", args.repeat},
-            {"time_limit", args.time_limit ? nlohmann::json(*args.time_limit) : nlohmann::json(nullptr)},
+            {"time_limit", limit_of(args, *sp.problem) ? nlohmann::json(*limit_of(args, *sp.problem))
+                                                        : nlohmann::json(nullptr)},
             {"solutions", solutions}, {"notes", sp.notes}};
 }
 
@@ -639,10 +647,11 @@ std::string fit_text(const GrowthFit& fit) {
 
 std::string render_scaled(const ScaledProblem& sp, const ScaleArgs& args) {
     const Problem& p = *sp.problem;
+    const std::optional<double> limit = limit_of(args, p);
     std::string out = fmt::format("Problem {} ({}): CPU time against {}, {} run{} a size, budget {:g} s, {}\n",
                                   p.letter, p.folder, sp.module->unit, args.repeat, args.repeat == 1 ? "" : "s",
                                   args.budget,
-                                  args.time_limit ? fmt::format("time limit {:g} s", *args.time_limit)
+                                  limit ? fmt::format("time limit {:g} s", *limit)
                                                   : std::string("time limit not set"));
     for (size_t l = 0; l < sp.ladders.size(); ++l) {
         out += fmt::format("ladder {}:\n", sp.ladders[l]);
@@ -663,8 +672,8 @@ std::string render_scaled(const ScaledProblem& sp, const ScaleArgs& args) {
             line += fmt::format("grows {} than the reference on {}, {}", slow == (m == Match::matches) ? "faster" : "no faster",
                                 slow == (m == Match::matches) ? "a ladder" : "every ladder",
                                 m == Match::matches ? "as its kind says" : "against its kind");
-        if (slow && args.time_limit) {
-            const std::optional<double> at = size_at_limit(sp, s, args.time_limit);
+        if (slow && limit) {
+            const std::optional<double> at = size_at_limit(sp, s, limit);
             line += at ? fmt::format("; passes the time limit at about {:.0f} {}", *at, sp.module->unit)
                        : std::string("; the fit does not reach the time limit");
         }
@@ -785,7 +794,8 @@ int report_command(ReportArgs args) {
         ReportProblem p;
         p.letter = r.problem.letter;
         p.title = r.problem.folder;
-        p.time_limit = args.scale.time_limit;
+        p.time_limit = limit_of(args.scale, r.problem);
+        if (r.problem.memory_limit_mib > 0) p.memory_limit_mib = static_cast<double>(r.problem.memory_limit_mib);
         p.matrix = report_matrix(r);
         p.cover_input = cover_of(r);
         p.cover = solve_cover(*p.cover_input);
@@ -839,8 +849,8 @@ void add_scale_options(CLI::App& command, ScaleArgs& args) {
         ->capture_default_str();
     command.add_option("--repeat", args.repeat, "runs of each size; the fastest counts")->capture_default_str();
     command.add_option("--cpu-limit", args.time_limit,
-                       "the problem's CPU-time limit in seconds, to tell where a slow solution passes it "
-                       "(default: not set)")
+                       "the CPU-time limit in seconds, to tell where a slow solution passes it "
+                       "(default: the problem's limit in the solutions file, if it has one)")
         ->check(kSeconds);
 }
 
