@@ -250,7 +250,8 @@ TEST(PsetReport, FromTheRunsInHeadlessChromium) {
         EXPECT_EQ(occurrences(matrix, "<tr>"), 1 + tests) << matrix;
         EXPECT_NE(s.find(std::string("id=\"cover-") + letter + "\""), std::string::npos);
         EXPECT_EQ(s.find("The cover was not computed"), std::string::npos);
-        const Problem& problem = *load_solutions(std::string(PSET_SOURCE_DIR) + "/problems.json").find(letter);
+        const SolutionsFile file = load_solutions(std::string(PSET_SOURCE_DIR) + "/problems.json");
+        const Problem& problem = *file.find(letter);
         EXPECT_NE(s.find(fmt::format("CPU time limit: {:g} s", problem.time_limit)), std::string::npos) << s;
         EXPECT_NE(s.find(fmt::format("memory limit: {} MiB", problem.memory_limit_mib)), std::string::npos);
         EXPECT_NE(s.find(std::string("<svg id=\"plot-") + letter + "\""), std::string::npos);
