@@ -54,12 +54,13 @@ int load(const Common& c, SolutionsFile& file, std::vector<const Problem*>& chos
     return 0;
 }
 
-// The problem's contract check: where a test leaves the contract, or nothing.
+// The problem's contract check: where a test leaves the contract ("line 3: ..."), or nothing.
 std::optional<std::string> contract_fault(const Problem& problem, const std::string& test) {
     const problems::Module* module = problems::find(problem.letter);
-    if (!module) return std::nullopt;
-    if (const std::optional<problems::Fault> fault = module->check_test(test)) return fault->text();
-    return std::nullopt;
+    if (!module) return "problem " + problem.letter + " has no module to check its tests";
+    const std::optional<problems::Fault> fault = module->check_test(test);
+    if (!fault) return std::nullopt;
+    return fault->text();
 }
 
 // The folder of each chosen problem's tests: under DIR/<letter>/ when DIR holds letter
