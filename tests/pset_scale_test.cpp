@@ -51,18 +51,42 @@ TEST(Scale, ProgramsOfKnownGrowthAndTheirKinds) {
         if (!near) continue;
         EXPECT_EQ(l.fastest.size(), 6u);
         EXPECT_EQ(l.runs.size(), 18u) << "three runs of each size";
-        // Slow by design: faster than the reference; any other kind: not faster.
-        EXPECT_EQ(growth_matches(true, {{q.fit, l.fit}}), Match::matches);
-        EXPECT_EQ(growth_matches(false, {{l.fit, q.fit}}), Match::matches);
-        EXPECT_EQ(growth_matches(true, {{l.fit, q.fit}}), Match::contradicts);
-        EXPECT_EQ(growth_matches(false, {{q.fit, l.fit}}), Match::contradicts);
-        // One ladder where it is faster is enough for a slow solution, and one is too many
-        // for a right one; ladders without both fits count for nothing.
-        EXPECT_EQ(growth_matches(true, {{l.fit, l.fit}, {q.fit, l.fit}}), Match::matches);
-        EXPECT_EQ(growth_matches(false, {{l.fit, l.fit}, {q.fit, l.fit}}), Match::contradicts);
-        EXPECT_EQ(growth_matches(true, {{GrowthFit{}, l.fit}}), Match::unknown);
     }
     EXPECT_TRUE(near) << "expected exponents 1 and 2:\n" << attempts;
+}
+
+// Slow by design: faster than the reference on some ladder; any other kind: on none. Faster
+// means that the intervals do not overlap; a ladder without both fits counts for nothing.
+TEST(Scale, GrowthAgainstTheKind) {
+    auto fit = [](double low, double high) {
+        GrowthFit f;
+        f.fitted = true;
+        f.exponent = (low + high) / 2;
+        f.low = low;
+        f.high = high;
+        return f;
+    };
+    const GrowthFit linear = fit(0.9, 1.1), square = fit(1.9, 2.1), wide = fit(0.5, 2.5), none;
+    struct Case {
+        bool slow;
+        std::vector<std::pair<GrowthFit, GrowthFit>> ladders;   // (solution, reference)
+        Match match;
+    };
+    const Case cases[] = {
+        {true, {{square, linear}}, Match::matches},
+        {false, {{linear, square}}, Match::matches},
+        {false, {{linear, linear}}, Match::matches},
+        {true, {{linear, linear}}, Match::contradicts},
+        {false, {{square, linear}}, Match::contradicts},
+        {true, {{wide, linear}}, Match::contradicts},                    // overlapping: not faster
+        {true, {{linear, linear}, {square, linear}}, Match::matches},    // one ladder is enough
+        {false, {{linear, linear}, {square, linear}}, Match::contradicts},
+        {true, {{none, linear}, {square, none}}, Match::unknown},
+        {true, {{none, linear}, {square, linear}}, Match::matches},
+        {true, {}, Match::unknown},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(growth_matches(cases[i].slow, cases[i].ladders), cases[i].match) << "case " << i;
 }
 
 // A program stops after the size where a run passes the budget, and at once when it ends
@@ -115,9 +139,9 @@ TEST(PsetScale, OneSolutionWithItsReferenceAsJson) {
         EXPECT_LE(last, 1e6);
         EXPECT_EQ(s["ladders"]["random"]["points"], s["points"]);
     }
-    // The reference takes every size; the quadratic one passes 0.05 s long before 10^6 signs.
-    EXPECT_EQ(p["solutions"][0]["points"].back()["size"], 1e6);
-    EXPECT_LT(p["solutions"][1]["points"].back()["size"].get<double>(), 1e6);
+    // The quadratic one passes 0.05 s long before the reference does (which may not at all).
+    EXPECT_LT(p["solutions"][1]["points"].back()["size"].get<double>(),
+              p["solutions"][0]["points"].back()["size"].get<double>() / 8);
     EXPECT_EQ(p["solutions"][1]["stopped"].get<std::string>().rfind("passed the budget at size ", 0), 0u);
 }
 
