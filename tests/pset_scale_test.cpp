@@ -32,7 +32,7 @@ std::string points_text(const ScaleSeries& s) {
 // work on the machine can slow a run, and the runs of one size follow each other, so a
 // slow spell can hit all of them: a measurement that lands off is made again, up to five
 // times (a fault lands off every time).
-TEST(Scale, ProgramsOfKnownGrowthAndTheirKinds) {
+TEST(Scale, ProgramsOfKnownGrowth) {
     std::string attempts;
     bool near = false;
     for (int32_t attempt = 0; attempt < 5 && !near; ++attempt) {
