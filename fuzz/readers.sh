@@ -7,9 +7,10 @@
 # solutions   tools/pset/solutions.cpp, the reader of problems.json: every input loads, or is
 #             refused with "problems.json:LINE: what". Seeded with the repository's
 #             problems.json; dictionary fuzz/dict/json.dict.
-# tests       tools/pset/shrink.cpp, the readers of one problem's test: the contract check,
-#             and for a test inside it the readers of shrinking. The first byte picks the
-#             problem; seeded with fuzz/seeds/<letter>/; dictionary fuzz/dict/numbers.dict.
+# tests       tools/problems/, the readers of one problem's test in its module: the contract
+#             check, and for a test inside it the readers of shrinking. The first byte picks
+#             the problem (a, c, d, f, g, h, i); seeded with fuzz/seeds/<letter>/;
+#             dictionary fuzz/dict/numbers.dict.
 #
 # What a target finds stays in fuzz/work/readers/<target>/ (crash-*, timeout-*, and the
 # grown corpus). Exit status: 0 when nothing was found, 1 when something was, 2 on a usage
@@ -33,8 +34,8 @@ done
 tools/deps fuzz || exit 2                 # afl++ brings clang-14
 command -v clang++-14 >/dev/null || { echo "fuzz/readers.sh: clang++-14 not found (Debian package clang-14)" >&2; exit 2; }
 
-declare -A sources=([solutions]="tools/pset/solutions.cpp"
-                   [tests]="tools/pset/shrink.cpp tools/pset/gen_cli.cpp tools/testkit/generators.cpp")
+declare -A sources=([solutions]="tools/pset/solutions.cpp tools/pset/verdict.cpp"
+                   [tests]="$(cd "$root" && echo tools/problems/*.cpp)")
 declare -A dicts=([solutions]=json [tests]=numbers)
 
 # The seeds of a target, into $1.
@@ -60,7 +61,7 @@ for target in "${targets[@]}"; do
   seed "$target" "$dir/seeds"
   echo "== $target: building"
   clang++-14 -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
-    -I"$root/tools/pset" -I"$root/tools/testkit" "$root/fuzz/readers/${target}_fuzz.cpp" \
+    -I"$root/tools/pset" -I"$root/tools/problems" -I"$root/tools/testkit" "$root/fuzz/readers/${target}_fuzz.cpp" \
     $(printf "$root/%s " ${sources[$target]}) \
     -o "$dir/${target}_fuzz" >"$dir/build.log" 2>&1 ||
     { echo "fuzz/readers.sh: building $target failed, see $dir/build.log" >&2; exit 2; }

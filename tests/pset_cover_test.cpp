@@ -8,7 +8,10 @@
 #include <fmt/format.h>
 #include <stdexcept>
 
+#include <nlohmann/json.hpp>
+
 #include "cover.hpp"
+#include "harness.hpp"
 #include "rng.hpp"
 
 namespace {
@@ -192,6 +195,80 @@ TEST(Cover, BudgetSpentSaysNotProven) {
     const CoverResult full = solve_cover(input);
     if (full.proven) {
         EXPECT_LE(full.minimum.size(), cut.minimum.size());
+    }
+}
+
+// ---- pset cover, from the runs of the fake problem X ---------------------------------------
+
+// x_sum_small is wrong where the sum passes 100, x_silent never answers; x_missing is not
+// built, so it requires nothing.
+TEST(PsetCover, FromTheRunsOfAProblem) {
+    struct Case {
+        std::map<std::string, std::string> tests;
+        const char* solutions;
+        std::vector<std::string> minimum, unneeded;
+        std::vector<std::pair<std::string, std::string>> single;   // requirement, test
+        std::string first;                                          // of the order
+    };
+    const Case cases[] = {
+        {{{"a", "1 2\n"}, {"b", "60 70\n"}, {"d", "5\n"}},
+         R"({"name": "x_sum_small", "expect": ["wrong"]}, {"name": "x_missing", "expect": ["wrong"]})",
+         {"b"}, {"a", "d"}, {{"x_sum_small wrong", "b"}}, "b"},
+        {{{"a", "1 2\n"}, {"b", "60 70\n"}, {"c", "70 80\n"}, {"d", "5\n"}},
+         R"({"name": "x_sum_small", "expect": ["wrong"]}, {"name": "x_silent", "expect": ["gives up"]})",
+         {"b"}, {}, {}, "b"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        const std::string solutions = dir.write(
+            "problems.json",
+            std::string(R"({"expectations": {
+                "right": {"means": "always right", "permitted": ["right"]},
+                "wrong": {"means": "wrong on some inputs", "permitted": ["right", "wrong"], "required": ["wrong"]},
+                "gives up": {"means": "gives up", "permitted": ["right", "no answer"], "required": ["no answer"]}},
+              "problems": [{"letter": "X", "folder": "fake", "reference": "x_sum", "solutions": [)") +
+                c.solutions + "]}]}");
+        for (const auto& [name, input] : c.tests) dir.write("tests/" + name + ".in", input);
+        const std::vector<std::string> args{"cover", "X", "--solutions", solutions, "--bin", PSET_FIXTURE_DIR,
+                                            "--tests", (dir.path / "tests").string()};
+        std::vector<std::string> with_json = args;
+        with_json.push_back("--json");
+        const RunResult r = run_pset(with_json);
+        ASSERT_EQ(describe_end(r), "exit 0") << r.err;
+        const nlohmann::json p = nlohmann::json::parse(r.out)["problems"].at(0);
+        SCOPED_TRACE(p.dump());
+        EXPECT_EQ(p["minimum"], c.minimum);
+        EXPECT_TRUE(p["proven"].get<bool>());
+        EXPECT_EQ(p["unneeded"], c.unneeded);
+        std::vector<std::pair<std::string, std::string>> single;
+        for (const nlohmann::json& s : p["single"]) single.emplace_back(s["requirement"], s["test"]);
+        EXPECT_EQ(single, c.single);
+        ASSERT_EQ(p["order"].size(), c.tests.size());
+        EXPECT_EQ(p["order"][0], c.first);
+        EXPECT_EQ(p["meets"]["b"].size(), p["requirements"].size()) << "b meets every requirement";
+
+        const RunResult text = run_pset(args);
+        EXPECT_EQ(describe_end(text), "exit 0") << text.err;
+        EXPECT_NE(text.out.find("minimum cover: 1 test: b\n"), std::string::npos) << text.out;
+        const std::string row = c.tests.size() == 3 ? " .x.\n" : " .xx.\n";   // tests in name order
+        const size_t at = text.out.find("\nx_sum_small wrong ");
+        ASSERT_NE(at, std::string::npos) << text.out;
+        EXPECT_EQ(text.out.substr(text.out.find('\n', at + 1) + 1 - row.size(), row.size()), row) << text.out;
+    }
+}
+
+// The shipped set: every requirement of problems.json is met by some test, and the cover is
+// proven minimum.
+TEST(PsetCover, TheShippedSet) {
+    const RunResult r = run_pset({"cover", "--json"});
+    ASSERT_EQ(describe_end(r), "exit 0") << r.err;
+    const nlohmann::json root = nlohmann::json::parse(r.out);
+    EXPECT_EQ(root["problems"].size(), 7u);
+    for (const nlohmann::json& p : root["problems"]) {
+        SCOPED_TRACE(p["letter"].get<std::string>());
+        EXPECT_EQ(p["unmet"], nlohmann::json::array());
+        EXPECT_TRUE(p["proven"].get<bool>());
+        EXPECT_LE(p["minimum"].size(), p["requirements"].size());
     }
 }
 

@@ -124,6 +124,49 @@ TEST(Contract, TheShippedSamplesKeepIt) {
     }
 }
 
+// The size in each problem's own unit, on hand-made tests; 0 outside the contract.
+TEST(Measure, TheSizeInTheProblemsOwnUnit) {
+    struct Case {
+        const char* problem;
+        const char* test;
+        double size;
+    };
+    const Case cases[] = {
+        {"f", "2 3\n#.#\n...\n", 6},           {"f", "2 3\n#.#\n", 0},
+        {"i", "3\n+-+\n1 2\n", 3},             {"h", "print 1\nprint 2\n", 2},
+        {"c", "3\n50 25 25\n", 3},              {"g", "3\nabc\n", 3},
+        {"a", "1 5 2 9\n", 3},                   // the first side has 5 and takes 2 a round: 3 rounds
+        {"a", "1 1000 1 5000\n", 1000},          // the second lasts 5000, the first 1000
+        {"a", "0 5 1 5\n", 5},                   // the second is never hit: the first decides
+        {"a", "0 5 0 5\n", 0},                   // never decided: outside the contract
+        {"a", "3 -4 1 9\n", 1},                  // the first round is always played
+        {"d", "1 -7 3 0 2 5\n", 7},
+    };
+    for (const Case& c : cases) {
+        const problems::Module* m = problems::find(c.problem);
+        ASSERT_NE(m, nullptr);
+        SCOPED_TRACE(std::string(c.problem) + ": " + c.test);
+        if (c.size > 0) {
+            ASSERT_FALSE(m->check_test(c.test)) << m->check_test(c.test)->text();
+        } else {
+            EXPECT_TRUE(m->check_test(c.test));
+        }
+        EXPECT_EQ(m->measure(c.test), c.size);
+        EXPECT_FALSE(m->unit.empty());
+    }
+}
+
+// The cascade ladder of F fills the whole grid from its top right corner, against the
+// row-major scan, as the reference shows.
+TEST(Ladder, TheCascadeFillsTheGridAgainstTheScan) {
+    const problems::Request r = problems::request("f", {{"rows", 4}, {"cols", 5}, {"corner-cascade", 1}});
+    EXPECT_EQ(problems::generate(r), "4 5\n#####\n....#\n....#\n....#\n");
+    RunOptions options;
+    options.input = problems::generate(r);
+    const RunResult run = run_program_at(program_path("f_stack_a"), "f", options);
+    EXPECT_EQ(tokens_of(run.output), std::vector<std::string>{"20"}) << run.err;
+}
+
 TEST(Ladder, FromATinyTestToTheLargestTheContractAllows) {
     for (const problems::Module* m : problems::all()) {
         SCOPED_TRACE(m->letter);
@@ -139,6 +182,18 @@ TEST(Ladder, FromATinyTestToTheLargestTheContractAllows) {
             last = test.size();
         }
         EXPECT_LE(problems::generate(rungs.front()).size(), 24u) << "the first rung is tiny";
+        // Every ladder grows in the problem's own measure, from 1 or 2 of its units.
+        for (const problems::Module::Ladder& ladder : m->ladders()) {
+            SCOPED_TRACE(ladder.name);
+            double size = 0;
+            for (const problems::Request& r : problems::ladder(*m, ladder)) {
+                const std::string test = problems::generate(r);
+                ASSERT_FALSE(m->check_test(test)) << problems::command_line(r);
+                EXPECT_GT(m->measure(test), size) << problems::command_line(r);
+                size = m->measure(test);
+            }
+        }
+        EXPECT_EQ(m->ladders().front().name, "random");
         problems::Request largest = problems::request(m->letter);
         largest.max = true;
         EXPECT_GE(last, problems::generate(largest).size() * 9 / 10) << "the last rung is about the largest test";

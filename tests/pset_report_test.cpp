@@ -10,7 +10,9 @@
 #include <unistd.h>
 
 #include "cover.hpp"
+#include "harness.hpp"
 #include "report.hpp"
+#include "solutions.hpp"
 #include "runner.hpp"
 
 namespace fs = std::filesystem;
@@ -210,6 +212,51 @@ TEST(Report, RendersInHeadlessChromium) {
     EXPECT_EQ(png.substr(1, 3), "PNG");
     EXPECT_EQ(png_size(png), (std::pair<uint32_t, uint32_t>{1200, 1800}));
     if (const char* keep = std::getenv("PSET_KEEP_REPORT")) fs::copy_file(shot, keep, fs::copy_options::overwrite_existing);
+    std::error_code ignored;
+    fs::remove_all(browser.dir, ignored);
+}
+
+// `pset report` from the runs of two problems of the shipped set, their cover and their
+// growth measured with a small budget: in the rendered page each problem has its matrix
+// (a row for each shipped test), its limits, its cover and a plot with a line per solution.
+TEST(PsetReport, FromTheRunsInHeadlessChromium) {
+    const std::optional<std::string> chromium = find_chromium();
+    if (!chromium) {
+        if (std::getenv("CI")) FAIL() << "chromium is not installed (CI installs the Debian package chromium)";
+        GTEST_SKIP() << "chromium is not installed (Debian package chromium): the page is not rendered";
+    }
+    std::string pattern = (fs::temp_directory_path() / "pset_report.XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    const Browser browser{*chromium, pattern};
+    const fs::path page = browser.dir / "report.html";
+    const RunResult r = run_pset({"report", "i", "a", "--html", page.string(), "--budget", "0.02", "--repeat", "1"});
+    ASSERT_EQ(describe_end(r), "exit 0") << r.err;
+    EXPECT_EQ(r.out, "wrote " + page.string() + ": 2 problems\n");
+
+    ASSERT_EQ(browser.run("--dump-dom", page, browser.dir / "dom.html"), 0) << read_file(browser.dir / "stderr");
+    const std::string dom = read_file(browser.dir / "dom.html");
+    EXPECT_EQ(dom.find("<script"), std::string::npos);
+    const std::pair<const char*, size_t> problems[] = {{"I", 5}, {"A", 2}};   // letter, solutions
+    for (const auto& [letter, solutions] : problems) {
+        SCOPED_TRACE(letter);
+        const std::string s = section(dom, letter);
+        ASSERT_NE(s, "") << dom;
+        size_t tests = 0;
+        for (const fs::directory_entry& e :
+             fs::directory_iterator(fs::path(PSET_SOURCE_DIR) / "samples" / problems::find(letter)->lower()))
+            tests += e.path().extension() == ".in";
+        const std::string matrix = between(s, std::string("<table class=\"verdicts\" id=\"matrix-") + letter + "\">",
+                                           "</table>");
+        EXPECT_EQ(occurrences(matrix, "<tr>"), 1 + tests) << matrix;
+        EXPECT_NE(s.find(std::string("id=\"cover-") + letter + "\""), std::string::npos);
+        EXPECT_EQ(s.find("The cover was not computed"), std::string::npos);
+        const SolutionsFile file = load_solutions(std::string(PSET_SOURCE_DIR) + "/problems.json");
+        const Problem& problem = *file.find(letter);
+        EXPECT_NE(s.find(fmt::format("CPU time limit: {:g} s", problem.time_limit)), std::string::npos) << s;
+        EXPECT_NE(s.find(fmt::format("memory limit: {} MiB", problem.memory_limit_mib)), std::string::npos);
+        EXPECT_NE(s.find(std::string("<svg id=\"plot-") + letter + "\""), std::string::npos);
+        EXPECT_EQ(occurrences(s, "<polyline"), solutions);
+    }
     std::error_code ignored;
     fs::remove_all(browser.dir, ignored);
 }

@@ -442,6 +442,38 @@ TEST(PsetStress, ReportsSavesAndExits) {
     }
 }
 
+// --keep adds the shrunk test to the problem's tests beside the solutions file, where
+// `pset run` finds it; the same finding again leaves the kept test alone.
+TEST(PsetStress, KeepsTheTestForPsetRun) {
+    TempDir dir;
+    const std::string solutions = dir.write("problems.json", read_file(std::string(PSET_SOURCE_DIR) + "/problems.json"));
+    const std::vector<std::string> args{"stress", "f_stack_b", "--seed", "3", "--keep", "--solutions", solutions,
+                                        "--bin", PSET_BIN_DIR};
+    const RunResult found = run_pset(args);
+    EXPECT_EQ(describe_end(found), "exit 1") << found.err;
+    std::vector<fs::path> kept;
+    for (const fs::directory_entry& e : fs::directory_iterator(dir.path / "samples" / "f")) kept.push_back(e.path());
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].filename().string().rfind("f_stack_b_seed3_test", 0), 0u) << kept[0];
+    EXPECT_EQ(kept[0].extension(), ".in");
+    EXPECT_NE(found.out.find("kept as " + kept[0].string()), std::string::npos) << found.out;
+    const std::string bytes = read_file(kept[0].string());
+    EXPECT_FALSE(problems::find("f")->check_test(bytes)) << bytes;
+
+    const RunResult again = run_pset(args);
+    EXPECT_NE(again.out.find("kept already as " + kept[0].string()), std::string::npos) << again.out;
+    EXPECT_EQ(read_file(kept[0].string()), bytes);
+
+    // `pset run` of that solutions file judges the kept test, and it catches f_stack_b.
+    const RunResult run = run_pset({"run", "f", "--solutions", solutions, "--bin", PSET_BIN_DIR, "--json"});
+    const nlohmann::json root = nlohmann::json::parse(run.out);
+    EXPECT_EQ(root["problems"][0]["tests"], nlohmann::json::array({kept[0].stem().string()}));
+    for (const nlohmann::json& s : root["problems"][0]["solutions"])
+        if (s["name"] == "f_stack_b") {
+            EXPECT_EQ(s["runs"][0]["verdict"], "wrong") << run.out;
+        }
+}
+
 // Without a terminal a session still shows that it lives: the header first, then a line
 // every few seconds on standard error.
 TEST(PsetStress, ReportsProgressWithoutATerminal) {

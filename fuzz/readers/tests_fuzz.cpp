@@ -1,30 +1,32 @@
 // libFuzzer target for pset's readers of a problem's test: the contract check of every
-// problem and, for a test inside the contract (the only ones `pset stress` shrinks), the
-// readers that shrinking uses: its size, its numbers, its smaller tests. The first byte of
-// the input picks the problem; the rest is the test. Every test must be read without a
+// problem module and, for a test inside the contract (the only ones `pset stress` shrinks),
+// the readers that shrinking uses: its size, its numbers, its smaller tests. The first byte
+// of the input picks the problem; the rest is the test. Every test must be read without a
 // crash, a sanitizer report or a hang, and a test outside the contract told in one line.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
-#include "shrink.hpp"
+#include "problem.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
-    static const char* const kLetters[] = {"A", "C", "D", "F", "G", "H", "I"};
-    GenRequest request;
-    request.letter = kLetters[data[0] % 7];
+    // The seeds put the letters in this order (fuzz/readers.sh).
+    static const char* const kLetters[] = {"a", "c", "d", "f", "g", "h", "i"};
+    const problems::Module& problem = *problems::find(kLetters[data[0] % 7]);
     const std::string test(reinterpret_cast<const char*>(data) + 1, size - 1);
-    const std::string fault = shrink::check_test(request, test);
-    if (fault.find('\n') != std::string::npos) {
-        std::fprintf(stderr, "a fault of more than one line: %s\n", fault.c_str());
-        std::abort();
+    if (const auto fault = problem.check_test(test)) {
+        const std::string text = fault->text();
+        if (text.empty() || text.find('\n') != std::string::npos || fault->line < 0) {
+            std::fprintf(stderr, "not a one-line fault: [%s]\n", text.c_str());
+            std::abort();
+        }
+        return 0;
     }
-    if (!fault.empty()) return 0;
-    shrink::size_of(request.letter, test);
-    shrink::numbers(request.letter, test);
-    const shrink::Steps steps = shrink::smaller_tests(request.letter, test);
+    problem.size_of(test);
+    problem.numbers(test);
+    const problems::Steps steps = problem.smaller_tests(test);
     for (size_t k = 0; k < steps.count && k < 8; ++k) steps.make(k);
     return 0;
 }

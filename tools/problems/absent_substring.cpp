@@ -40,6 +40,7 @@ public:
         folder = "absent_substring";
         about = "a text word (problem G)";
         largest_test = "a text of 1000000 characters";
+        unit = "characters";
         options = {
             {"length", "characters (default: drawn from 0..--max-length)", std::nullopt, 0, kLength, false, true},
             {"max-length", "largest drawn length", 60, 0, kLength, false, true},
@@ -85,6 +86,11 @@ public:
         return text::plural(static_cast<int64_t>(body.size()), "character", "characters");
     }
 
+    double measure(const std::string& test) const override {
+        std::string body;
+        return read(test, body) ? 0 : static_cast<double>(body.size());
+    }
+
     Steps smaller_tests(const std::string& test) const override {
         std::string body;
         if (read(test, body)) return {};
@@ -104,7 +110,7 @@ public:
 
     std::vector<Values> ladder() const override {
         std::vector<Values> list;
-        for (int64_t n : text::sizes_up_to(kLength, 10)) {
+        for (int64_t n : text::sizes_up_to(kLength, 2)) {
             Values v = defaults();
             v[kLengthOption] = n;
             list.push_back(v);

@@ -104,6 +104,7 @@ public:
         folder = "command_list";
         about = "print and jump commands (problem H)";
         largest_test = "199999 commands, the most h_stream takes";
+        unit = "commands";
         options = {
             {"commands", "commands (default: drawn from 1..--max-commands)", std::nullopt, 1, kCommands, false, true},
             {"max-commands", "largest drawn count", 12, 1, kCommands, false, true},
@@ -164,6 +165,11 @@ public:
         return text::plural(static_cast<int64_t>(list.size()), "command", "commands");
     }
 
+    double measure(const std::string& test) const override {
+        std::vector<Command> list;
+        return read(test, list) ? 0 : static_cast<double>(list.size());
+    }
+
     Steps smaller_tests(const std::string& test) const override {
         std::vector<Command> list;
         if (read(test, list)) return {};
@@ -208,7 +214,7 @@ public:
 
     std::vector<Values> ladder() const override {
         std::vector<Values> list;
-        for (int64_t n : text::sizes_up_to(kCommands, 10)) {
+        for (int64_t n : text::sizes_up_to(kCommands, 2)) {
             Values v = defaults();
             v[kCount] = n;
             list.push_back(v);

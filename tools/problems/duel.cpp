@@ -1,5 +1,7 @@
 // Problem A, duel: "hit1 health1 hit2 health2" on one line.
+#include <algorithm>
 #include <climits>
+#include <cmath>
 
 #include "modules.hpp"
 #include "text.hpp"
@@ -41,6 +43,7 @@ public:
         folder = "duel";
         about = "hit and health values of a duel (problem A)";
         largest_test = "hits 1 and health 2147483647: 2^31 - 1 rounds";
+        unit = "rounds";
         options = {
             {"min-hit", "smallest hit", 0, 0, kHit, false, true},
             {"max-hit", "largest hit (hits are never both 0)", 10, 1, kHit, false, true},
@@ -81,6 +84,19 @@ public:
 
     std::string size_of(const std::string&) const override { return "one duel"; }
 
+    // The rounds until a health value reaches 0 (the first round is always played); a side
+    // that takes no hits lasts for ever.
+    double measure(const std::string& test) const override {
+        std::vector<int64_t> v;
+        if (read(test, v)) return 0;
+        auto lasts = [](int64_t health, int64_t hit) {
+            if (health <= 0) return 1.0;
+            if (hit == 0) return HUGE_VAL;
+            return static_cast<double>((health + hit - 1) / hit);
+        };
+        return std::min(lasts(v[1], v[2]), lasts(v[3], v[0]));
+    }
+
     Steps smaller_tests(const std::string&) const override { return {}; }
 
     std::vector<Number> numbers(const std::string& test) const override {
@@ -99,7 +115,7 @@ public:
     // Longer duels: both sides hit 1, the health h is about the number of rounds.
     std::vector<Values> ladder() const override {
         std::vector<Values> list;
-        for (int64_t h : text::sizes_up_to(INT32_MAX, 10)) {
+        for (int64_t h : text::sizes_up_to(INT32_MAX, 2)) {
             Values v = defaults();
             v[kMinHit] = v[kMaxHit] = 1;
             v[kMinHealth] = v[kMaxHealth] = h;

@@ -1,5 +1,7 @@
 // Problem D, formula: six integers x1 .. x6 on one line.
+#include <algorithm>
 #include <climits>
+#include <cmath>
 
 #include "modules.hpp"
 #include "text.hpp"
@@ -47,6 +49,7 @@ public:
         folder = "formula";
         about = "six integers (problem D)";
         largest_test = "x2 = 46340, x4 = 23169: the largest square in 32 bits";
+        unit = "largest value";
         options = {
             {"max-value", "values from -this..this", 20, 0, kValue},
             {"square", "x2 = 46340 and x4 = 23169: the largest square in 32 bits", 0, 0, 1, true},
@@ -78,6 +81,15 @@ public:
     }
 
     std::string size_of(const std::string&) const override { return "six values"; }
+
+    // Six values always: what can grow is their magnitude.
+    double measure(const std::string& test) const override {
+        std::vector<int64_t> x;
+        if (read(test, x)) return 0;
+        double most = 0;
+        for (int64_t v : x) most = std::max(most, std::abs(static_cast<double>(v)));
+        return most;
+    }
 
     Steps smaller_tests(const std::string&) const override { return {}; }
 

@@ -1,5 +1,6 @@
 // Problem F, grid_closure: "N M", then N rows of M cells, '#' filled and '.' empty.
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 #include "modules.hpp"
@@ -11,7 +12,7 @@ namespace {
 
 constexpr int64_t kSide = 999;               // f_queue's table, the smallest of the fast solvers
 
-enum : size_t { kRows, kCols, kMaxSide, kFill };
+enum : size_t { kRows, kCols, kMaxSide, kFill, kCascade };
 
 struct Grid {
     int64_t n = 0, m = 0;
@@ -89,11 +90,15 @@ public:
         folder = "grid_closure";
         about = "a grid of '#' and '.' cells (problem F)";
         largest_test = "999 x 999 cells, the most f_queue takes";
+        unit = "cells";
         options = {
             {"rows", "rows (default: drawn from 1..--max-side)", std::nullopt, 1, kSide, false, true},
             {"cols", "columns (default: drawn from 1..--max-side)", std::nullopt, 1, kSide, false, true},
             {"max-side", "largest drawn side", 8, 1, kSide, false, true},
             {"fill", "percent of filled cells", 60, 0, 100},
+            {"corner-cascade", "a cascade against the row-major scan: the first row and the last column filled, "
+                        "every other cell empty (--fill unused), so that the grid fills from its top right "
+                        "corner down and to the left", 0, 0, 1, true},
         };
         programs = {{"f_stack_a", 1000}, {"f_stack_b", 1000},    {"f_shuffle", 1099}, {"f_rays", 1099},
                     {"f_rays_diag", 1099}, {"f_list", 1099},     {"f_sweep_a", 1000}, {"f_sweep_b", 1000},
@@ -108,15 +113,18 @@ public:
         return v;
     }
 
-    // The size (rows, then columns, where not given), then every cell in row-major order.
+    // The size (rows, then columns, where not given), then every cell in row-major order
+    // (a cascade draws no cells).
     std::string generate(Rng& rng, const Values& v) const override {
         const int64_t side = get(*this, v, kMaxSide), fill = get(*this, v, kFill);
         Grid g;
         g.n = v[kRows] ? *v[kRows] : rng.range(1, side);
         g.m = v[kCols] ? *v[kCols] : rng.range(1, side);
+        const bool cascade = get(*this, v, kCascade) != 0;
         for (int64_t i = 0; i < g.n; ++i) {
             std::string row;
-            for (int64_t j = 0; j < g.m; ++j) row += rng.chance(static_cast<int32_t>(fill)) ? '#' : '.';
+            for (int64_t j = 0; j < g.m; ++j)
+                row += (cascade ? i == 0 || j == g.m - 1 : rng.chance(static_cast<int32_t>(fill))) ? '#' : '.';
             g.rows.push_back(row);
         }
         return write(g);
@@ -133,6 +141,11 @@ public:
         return std::to_string(g.n) + " x " + std::to_string(g.m);
     }
 
+    double measure(const std::string& test) const override {
+        Grid g;
+        return read(test, g) ? 0 : static_cast<double>(g.n * g.m);
+    }
+
     Steps smaller_tests(const std::string& test) const override {
         Grid g;
         if (read(test, g)) return {};
@@ -147,11 +160,24 @@ public:
         return v;
     }
 
-    std::vector<Values> ladder() const override {
+    std::vector<Values> ladder() const override { return square_grids(false); }
+
+    std::vector<Ladder> ladders() const override {
+        return {{"random", square_grids(false)}, {"cascade", square_grids(true)}};
+    }
+
+private:
+    std::vector<Values> square_grids(bool cascade) const {
+        // Sides growing by about the square root of 2, so that the cells about double.
+        std::vector<int64_t> sides;
+        for (double s = 1; s < static_cast<double>(kSide); s *= 1.4142135623730951)
+            if (const int64_t side = std::llround(s); sides.empty() || side > sides.back()) sides.push_back(side);
+        sides.push_back(kSide);
         std::vector<Values> list;
-        for (int64_t side : text::sizes_up_to(kSide, 2)) {
+        for (int64_t side : sides) {
             Values v = defaults();
             v[kRows] = v[kCols] = side;
+            if (cascade) v[kCascade] = 1;
             list.push_back(v);
         }
         return list;

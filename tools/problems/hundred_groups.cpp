@@ -142,6 +142,7 @@ public:
         folder = "hundred_groups";
         about = "values that split into hundred groups (problem C)";
         largest_test = "127 values, the most c_rounds takes";
+        unit = "values";
         options = {
             {"groups", "hundred groups (default: drawn from 1..4)", std::nullopt, 1, kValues, false, true},
             {"parts", "most values in one group", 4, 1, 100},
@@ -214,6 +215,11 @@ public:
         std::vector<int32_t> values;
         if (read(test, values)) return text::plural(static_cast<int64_t>(test.size()), "byte", "bytes");
         return text::plural(static_cast<int64_t>(values.size()), "value", "values");
+    }
+
+    double measure(const std::string& test) const override {
+        std::vector<int32_t> values;
+        return read(test, values) ? 0 : static_cast<double>(values.size());
     }
 
     Steps smaller_tests(const std::string& test) const override {

@@ -68,6 +68,7 @@ public:
     std::string folder;                      // "grid_closure"
     std::string about;                       // what a test holds, for `pset gen --help`
     std::string largest_test;                // what --max writes
+    std::string unit;                        // what measure() counts, plural: "cells", "signs"
     std::vector<Option> options;
     std::vector<Program> programs;           // the solvers of the problem, in problems.json order
 
@@ -92,6 +93,9 @@ public:
     virtual std::string check_kind(const std::string& test, const Values& values) const;
     // The size in the problem's terms: "3 x 4", "5 signs", "one duel".
     virtual std::string size_of(const std::string& test) const = 0;
+    // The size as one number of `unit`s, the measure that a solution's time grows with
+    // (cells, signs, rounds); 0 for a test outside the contract.
+    virtual double measure(const std::string& test) const = 0;
 
     virtual Steps smaller_tests(const std::string& test) const = 0;
     virtual std::vector<Number> numbers(const std::string& test) const;
@@ -101,6 +105,13 @@ public:
 
     // Option values from a tiny test up to the largest the contract allows, for scaling.
     virtual std::vector<Values> ladder() const = 0;
+    // The ladders to measure on, by name: the one above as "random", and where the problem
+    // has tests that make some solver slow, a ladder of those too.
+    struct Ladder {
+        std::string name;
+        std::vector<Values> rungs;
+    };
+    virtual std::vector<Ladder> ladders() const;
 
     Values defaults() const;
 };
@@ -139,7 +150,8 @@ std::string command_line(const Request& request, bool with_seed = true);
 // Requests like `request` with smaller sizes, the smallest first; empty when the problem has
 // no size to lower.
 std::vector<Request> smaller_requests(const Request& request);
-// The ladder of a problem as requests.
+// The ladder of a problem as requests (by default its first, "random").
 std::vector<Request> ladder(const Module& problem);
+std::vector<Request> ladder(const Module& problem, const Module::Ladder& rungs);
 
 }  // namespace problems

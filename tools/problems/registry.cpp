@@ -139,9 +139,13 @@ std::vector<Request> smaller_requests(const Request& request) {
     return list;
 }
 
-std::vector<Request> ladder(const Module& problem) {
+std::vector<Module::Ladder> Module::ladders() const { return {{"random", ladder()}}; }
+
+std::vector<Request> ladder(const Module& problem) { return ladder(problem, {"random", problem.ladder()}); }
+
+std::vector<Request> ladder(const Module& problem, const Module::Ladder& rungs) {
     std::vector<Request> list;
-    for (const Values& v : problem.ladder()) {
+    for (const Values& v : rungs.rungs) {
         Request r;
         r.problem = &problem;
         r.values = v;

@@ -79,6 +79,7 @@ public:
         folder = "sign_cost";
         about = "a sign string and two costs (problem I)";
         largest_test = "1000000 signs, the most i_split_a takes";
+        unit = "signs";
         options = {
             {"length", "signs (default: drawn from 1..--max-length)", std::nullopt, 1, kLength, false, true},
             {"max-length", "largest drawn length", 12, 1, kLength, false, true},
@@ -126,6 +127,11 @@ public:
         return text::plural(static_cast<int64_t>(t.signs.size()), "sign", "signs");
     }
 
+    double measure(const std::string& test) const override {
+        Signs t;
+        return read(test, t) ? 0 : static_cast<double>(t.signs.size());
+    }
+
     Steps smaller_tests(const std::string& test) const override {
         Signs t;
         if (read(test, t)) return {};
@@ -159,7 +165,7 @@ public:
 
     std::vector<Values> ladder() const override {
         std::vector<Values> list;
-        for (int64_t n : text::sizes_up_to(kLength, 10)) {
+        for (int64_t n : text::sizes_up_to(kLength, 2)) {
             Values v = defaults();
             v[kLengthOption] = n;
             list.push_back(v);

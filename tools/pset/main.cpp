@@ -20,12 +20,15 @@
 #include <thread>
 #include <unistd.h>
 
+#include "coverage.hpp"
 #include "data_cli.hpp"
 #include "gen_cli.hpp"
 #include "host.hpp"
 #include "layout.hpp"
 #include "matrix.hpp"
 #include "render.hpp"
+#include "report.hpp"
+#include "scale.hpp"
 #include "solutions.hpp"
 #include "stress.hpp"
 
@@ -118,9 +121,21 @@ int load_for_runs(const std::string& path, int32_t jobs, SolutionsFile& file) {
     return 0;
 }
 
-int run_command(RunArgs args) {
-    args.bin = absolute(args.bin);
+// What `run`, `cover` and `report` share: the runs of every solution on every test of the
+// problems asked for, judged. Returns 0, or the usage error's exit status.
+struct Runs {
     SolutionsFile file;
+    std::vector<ProblemResult> results;
+    std::vector<std::string> notes;          // programs not built
+    RunSettings settings;
+    double wall = 0;
+};
+
+int collect_runs(RunArgs& args, Runs& runs) {
+    args.bin = absolute(args.bin);
+    SolutionsFile& file = runs.file;
+    std::vector<ProblemResult>& results = runs.results;
+    std::vector<std::string>& notes = runs.notes;
     if (const int status = load_for_runs(args.solutions, args.jobs, file)) return status;
 
     // Which problems, and where their tests are.
@@ -147,7 +162,6 @@ int run_command(RunArgs args) {
         plan.emplace_back(chosen[0], args.tests);
     }
 
-    std::vector<ProblemResult> results;
     try {
         for (const auto& [problem, dir] : plan) results.push_back(prepare(*problem, dir, args.bin));
     } catch (const std::exception& e) {
@@ -155,7 +169,6 @@ int run_command(RunArgs args) {
     }
 
     // Programs that are not built are shown, not judged.
-    std::vector<std::string> notes;
     size_t runnable = 0;
     for (const ProblemResult& r : results) {
         std::vector<std::string> missing;
@@ -174,7 +187,7 @@ int run_command(RunArgs args) {
         return usage_error("nothing to run: no reference solution is built in " + args.bin);
     }
 
-    RunSettings settings;
+    RunSettings& settings = runs.settings;
     settings.bin_dir = args.bin;
     settings.time_limit = args.time_limit;
     settings.jobs = args.jobs;
@@ -192,7 +205,16 @@ int run_command(RunArgs args) {
         };
     use_run_helper(args.bin);
     run_problems(results, settings);
-    const double wall = elapsed();
+    runs.wall = elapsed();
+    return 0;
+}
+
+int run_command(RunArgs args) {
+    Runs all;
+    if (const int status = collect_runs(args, all)) return status;
+    const std::vector<ProblemResult>& results = all.results;
+    const RunSettings& settings = all.settings;
+    const double wall = all.wall;
 
     std::vector<Finding> findings;
     for (const ProblemResult& r : results) {
@@ -223,7 +245,7 @@ int run_command(RunArgs args) {
         }
     }
     std::cout << verdict_legend(width);
-    for (const std::string& n : notes) std::cout << "note: " << n << "\n";
+    for (const std::string& n : all.notes) std::cout << "note: " << n << "\n";
     for (const Finding& f : findings)
         std::cout << (colour ? fmt::format(fmt::fg(fmt::terminal_color::red), "{}", f.text) : f.text) << "\n";
     std::cout << fmt::format("{} solutions, {} runs in {:.2f} s wall ({:.2f} s CPU, {} jobs): {}\n", solutions, runs,
@@ -254,6 +276,7 @@ struct StressArgs {
     double seconds = 0;
     bool any = false;
     std::string save;
+    bool keep = false;
     double time_limit = 2;
     int32_t jobs = usable_cpus();
     std::vector<std::string> ignore;
@@ -299,6 +322,27 @@ int prepare_save(const std::string& folder) {
         return usage_error("--save " + folder + ": a file, not a folder");
     fs::create_directories(folder, ec);
     if (ec) return usage_error("--save " + folder + ": cannot make the folder: " + ec.message());
+    return 0;
+}
+
+// The shrunk test joins the problem's tests (samples/<letter>/ beside the solutions file),
+// which `pset run` reads; an existing test of that name is left as it is.
+int keep_test(const SolutionsFile& file, const Problem& problem, const std::string& name, const std::string& test) {
+    const fs::path dir = fs::path(file.path).parent_path() / "samples" / problem.lower();
+    const fs::path kept = dir / (name + ".in");
+    std::error_code ec;
+    if (fs::exists(kept, ec)) {
+        std::cout << "kept already as " << kept.string() << "\n";
+        return 0;
+    }
+    fs::create_directories(dir, ec);
+    std::ofstream out(kept, std::ios::binary);
+    out << test;
+    if (ec || !out.flush()) {
+        std::cerr << "pset: cannot write " << kept.string() << "\n";
+        return 2;
+    }
+    std::cout << "kept as " << kept.string() << ": pset run judges it from now on\n";
     return 0;
 }
 
@@ -428,8 +472,380 @@ int stress_command(StressArgs args, const std::vector<std::string>& gen_options)
         }
         std::cout << "saved as " << saved.string() << "\n";
     }
+    if (result.found && args.keep)
+        if (const int status = keep_test(file, problem, saved_name(setup, result), result.smallest)) return status;
     if (result.interrupted && !result.found) return 130;
     return result.found ? 1 : 0;
+}
+
+
+// ---- pset cover ---------------------------------------------------------------------------
+
+int cover_command(RunArgs args) {
+    Runs runs;
+    if (const int status = collect_runs(args, runs)) return status;
+    const auto start = std::chrono::steady_clock::now();
+    nlohmann::json all = nlohmann::json::array();
+    std::string text;
+    for (const ProblemResult& r : runs.results) {
+        if (!r.built[0]) continue;
+        const CoverInput input = cover_of(r);
+        const CoverResult cover = solve_cover(input);
+        if (args.json)
+            all.push_back(cover_json(r, input, cover));
+        else
+            text += render_cover(r, input, cover) + "\n";
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (args.json) {
+        std::cout << json_text({{"problems", all}, {"cover_seconds", seconds}, {"run_seconds", runs.wall}}) << "\n";
+        return 0;
+    }
+    for (const std::string& n : runs.notes) text += "note: " + n + "\n";
+    std::cout << text << fmt::format("runs in {:.2f} s wall, the cover in {:.3f} s\n", runs.wall, seconds);
+    return 0;
+}
+
+// ---- pset scale ---------------------------------------------------------------------------
+
+struct ScaleArgs {
+    std::vector<std::string> targets;
+    bool json = false;
+    double budget = 1;
+    int32_t repeat = 5;
+    int32_t jobs = usable_cpus();
+    std::optional<double> time_limit;
+    std::string solutions = default_solutions();
+    std::string bin = own_folder();
+};
+
+// One problem measured: its solutions along each ladder of its module.
+struct ScaledProblem {
+    const Problem* problem = nullptr;
+    const problems::Module* module = nullptr;
+    std::vector<std::string> solutions;                  // measured, the reference first
+    std::vector<std::string> ladders;                    // names
+    std::vector<std::vector<ScaleSeries>> series;        // [ladder][solution]
+    std::vector<std::string> notes;
+};
+
+bool is_slow(const Solution& s) { return std::find(s.expect.begin(), s.expect.end(), "slow") != s.expect.end(); }
+
+const Solution& solution_named(const Problem& p, const std::string& name) {
+    for (const Solution& s : p.solutions)
+        if (s.name == name) return s;
+    return p.reference();
+}
+
+ScaledProblem scale_problem(const Problem& problem, const problems::Module& module,
+                            const std::vector<std::string>& names, const ScaleArgs& args) {
+    ScaledProblem out;
+    out.problem = &problem;
+    out.module = &module;
+    ScaleSetup setup;
+    setup.file = problem.lower();
+    setup.budget = args.budget;
+    setup.repeat = args.repeat;
+    setup.jobs = args.jobs;
+    for (const std::string& name : names) {
+        const std::string path = (fs::path(args.bin) / name).string();
+        std::error_code ec;
+        if (!fs::is_regular_file(path, ec)) {
+            out.notes.push_back(name + " is not built, so not measured");
+            continue;
+        }
+        out.solutions.push_back(name);
+        setup.programs.push_back({name, path});
+    }
+    for (const problems::Module::Ladder& ladder : module.ladders()) {
+        setup.rungs.clear();
+        for (const problems::Request& r : problems::ladder(module, ladder)) {
+            const std::string test = problems::generate(r);
+            setup.rungs.push_back({module.measure(test), test});
+        }
+        out.ladders.push_back(ladder.name);
+        out.series.push_back(measure_scale(setup));
+    }
+    return out;
+}
+
+// The time limit to tell against: --cpu-limit, else the problem's own, else none.
+std::optional<double> limit_of(const ScaleArgs& args, const Problem& problem) {
+    if (args.time_limit) return args.time_limit;
+    if (problem.time_limit > 0) return problem.time_limit;
+    return std::nullopt;
+}
+
+const char* match_text(Match m) {
+    return m == Match::matches ? "matches" : m == Match::contradicts ? "contradicts" : "unknown";
+}
+
+Match solution_match(const ScaledProblem& sp, size_t s) {
+    std::vector<std::pair<GrowthFit, GrowthFit>> fits;
+    for (const std::vector<ScaleSeries>& ladder : sp.series) fits.emplace_back(ladder[s].fit, ladder[0].fit);
+    return growth_matches(is_slow(solution_named(*sp.problem, sp.solutions[s])), fits);
+}
+
+// The size at which a solution passes the time limit, on the ladder where it grows fastest.
+std::optional<double> size_at_limit(const ScaledProblem& sp, size_t s, std::optional<double> limit) {
+    if (!limit) return std::nullopt;
+    std::optional<double> best;
+    for (const std::vector<ScaleSeries>& ladder : sp.series)
+        if (ladder[s].fit.fitted)
+            if (const std::optional<double> at = size_at_time(ladder[s].fit, *limit); at && (!best || *at < *best))
+                best = at;
+    return best;
+}
+
+nlohmann::json series_json(const ScaleSeries& series) {
+    nlohmann::json points = nlohmann::json::array();
+    for (const Sample& p : series.fastest) points.push_back({{"size", p.size}, {"seconds", p.seconds}});
+    nlohmann::json j = {{"fitted", series.fit.fitted}, {"points", points}, {"startup", series.startup},
+                        {"runs", series.runs.size()}, {"stopped", series.stopped}};
+    if (series.fit.fitted) {
+        j["exponent"] = series.fit.exponent;
+        j["interval"] = {series.fit.low, series.fit.high};
+        j["used"] = series.fit.used;
+    } else {
+        j["exponent"] = nullptr;
+        j["interval"] = nullptr;
+        j["why_not"] = series.fit.why_not;
+    }
+    return j;
+}
+
+nlohmann::json scaled_json(const ScaledProblem& sp, const ScaleArgs& args) {
+    nlohmann::json solutions = nlohmann::json::array();
+    for (size_t s = 0; s < sp.solutions.size(); ++s) {
+        const Solution& solution = solution_named(*sp.problem, sp.solutions[s]);
+        nlohmann::json j = series_json(sp.series[0][s]);
+        j["name"] = solution.name;
+        j["kind"] = solution.reference ? std::vector<std::string>{"reference"} : solution.expect;
+        j["match"] = s == 0 ? "reference" : match_text(solution_match(sp, s));
+        const std::optional<double> at = size_at_limit(sp, s, limit_of(args, *sp.problem));
+        j["size_at_time_limit"] = at ? nlohmann::json(*at) : nlohmann::json(nullptr);
+        for (size_t l = 0; l < sp.ladders.size(); ++l) j["ladders"][sp.ladders[l]] = series_json(sp.series[l][s]);
+        solutions.push_back(j);
+    }
+    return {{"letter", sp.problem->letter}, {"folder", sp.problem->folder}, {"unit", sp.module->unit},
+            {"ladders", sp.ladders}, {"budget", args.budget}, {"repeat", args.repeat},
+            {"time_limit", limit_of(args, *sp.problem) ? nlohmann::json(*limit_of(args, *sp.problem))
+                                                        : nlohmann::json(nullptr)},
+            {"solutions", solutions}, {"notes", sp.notes}};
+}
+
+std::string fit_text(const GrowthFit& fit) {
+    return fit.fitted ? fmt::format("{:.2f} ({:.2f} to {:.2f})", fit.exponent, fit.low, fit.high)
+                      : "not fitted: " + fit.why_not;
+}
+
+std::string render_scaled(const ScaledProblem& sp, const ScaleArgs& args) {
+    const Problem& p = *sp.problem;
+    const std::optional<double> limit = limit_of(args, p);
+    std::string out = fmt::format("Problem {} ({}): CPU time against {}, {} run{} a size, budget {:g} s, {}\n",
+                                  p.letter, p.folder, sp.module->unit, args.repeat, args.repeat == 1 ? "" : "s",
+                                  args.budget,
+                                  limit ? fmt::format("time limit {:g} s", *limit)
+                                                  : std::string("time limit not set"));
+    for (size_t l = 0; l < sp.ladders.size(); ++l) {
+        out += fmt::format("ladder {}:\n", sp.ladders[l]);
+        for (const ScaleSeries& series : sp.series[l]) {
+            const double largest = series.fastest.empty() ? 0 : series.fastest.back().size;
+            out += fmt::format("  {:<14} exponent {:<36} up to {:.0f} {}{}\n", series.solution, fit_text(series.fit),
+                               largest, sp.module->unit, series.stopped.empty() ? "" : "; " + series.stopped);
+        }
+    }
+    for (size_t s = 1; s < sp.solutions.size(); ++s) {
+        const Solution& solution = solution_named(p, sp.solutions[s]);
+        const bool slow = is_slow(solution);
+        const Match m = solution_match(sp, s);
+        std::string line = fmt::format("{} ({}): ", solution.name, fmt::join(solution.expect, "+"));
+        if (m == Match::unknown)
+            line += "growth not compared: too few timed runs";
+        else
+            line += fmt::format("grows {} than the reference on {}, {}", slow == (m == Match::matches) ? "faster" : "no faster",
+                                slow == (m == Match::matches) ? "a ladder" : "every ladder",
+                                m == Match::matches ? "as its kind says" : "against its kind");
+        if (slow && limit) {
+            const std::optional<double> at = size_at_limit(sp, s, limit);
+            line += at ? fmt::format("; passes the time limit at about {:.0f} {}", *at, sp.module->unit)
+                       : std::string("; the fit does not reach the time limit");
+        }
+        out += line + "\n";
+    }
+    for (const std::string& n : sp.notes) out += "note: " + n + "\n";
+    return out;
+}
+
+// The problems and solutions that the targets name: a problem's every solution, or one
+// solution with its problem's reference.
+int scale_targets(const ScaleArgs& args, const SolutionsFile& file,
+                  std::vector<std::pair<const Problem*, std::vector<std::string>>>& chosen) {
+    if (args.targets.empty())
+        for (const Problem& p : file.problems) chosen.push_back({&p, {}});
+    for (const std::string& t : args.targets) {
+        if (const Problem* p = file.find(t)) {
+            chosen.push_back({p, {}});
+            continue;
+        }
+        const Named n = find_program(file, args.bin, t);
+        if (!n.solution) return usage_error("no problem or solution " + t + " in " + file.path);
+        chosen.push_back({n.problem, {n.problem->reference().name}});
+        if (!n.solution->reference) chosen.back().second.push_back(n.name);
+    }
+    for (auto& [problem, names] : chosen)
+        if (names.empty())
+            for (const Solution& s : problem->solutions) names.push_back(s.name);
+    return 0;
+}
+
+int scale_measure(ScaleArgs& args, SolutionsFile& file, std::vector<ScaledProblem>& measured) {
+    args.bin = absolute(args.bin);
+    if (const int status = load_for_runs(args.solutions, args.jobs, file)) return status;
+    if (args.repeat < 1) return usage_error("--repeat must be at least 1");
+    std::vector<std::pair<const Problem*, std::vector<std::string>>> chosen;
+    if (const int status = scale_targets(args, file, chosen)) return status;
+    use_run_helper(args.bin);
+    for (const auto& [p, names] : chosen) {
+        const problems::Module* module = problems::find(p->letter);
+        if (!module) return usage_error("problem " + p->letter + " has no module, so no ladder of sizes");
+        measured.push_back(scale_problem(*p, *module, names, args));
+        if (measured.back().solutions.empty() || measured.back().solutions[0] != p->reference().name)
+            return usage_error("problem " + p->letter + ": its reference " + p->reference().name + " is not built in " +
+                               args.bin);
+    }
+    return 0;
+}
+
+int scale_command(ScaleArgs args) {
+    SolutionsFile file;
+    std::vector<ScaledProblem> measured;
+    if (const int status = scale_measure(args, file, measured)) return status;
+    bool contradicted = false;
+    nlohmann::json all = nlohmann::json::array();
+    for (const ScaledProblem& sp : measured) {
+        for (size_t s = 1; s < sp.solutions.size(); ++s) contradicted |= solution_match(sp, s) == Match::contradicts;
+        if (args.json)
+            all.push_back(scaled_json(sp, args));
+        else
+            std::cout << render_scaled(sp, args) << "\n";
+    }
+    if (args.json) std::cout << json_text({{"problems", all}}) << "\n";
+    return contradicted ? 1 : 0;
+}
+
+// ---- pset report --------------------------------------------------------------------------
+
+ReportMatrix report_matrix(const ProblemResult& r) {
+    ReportMatrix m;
+    std::vector<std::string> cpu;
+    for (size_t s = 0; s < r.problem.solutions.size(); ++s) {
+        const Solution& solution = r.problem.solutions[s];
+        m.solutions.push_back(solution.name);
+        m.expected.push_back(solution.reference ? "reference" : fmt::format("{}", fmt::join(solution.expect, "+")));
+        double most = 0;
+        for (size_t t = 0; t < r.tests.size(); ++t) most = std::max(most, r.cells[t][s].run.cpu_seconds);
+        cpu.push_back(r.built[s] ? fmt::format("{:.2f}", most) : "");
+    }
+    for (size_t t = 0; t < r.tests.size(); ++t) {
+        m.tests.push_back(r.tests[t].name);
+        m.cells.emplace_back();
+        for (size_t s = 0; s < r.problem.solutions.size(); ++s)
+            m.cells.back().push_back(
+                {verdict_name(r.cells[t][s].verdict), cell_text(r, t, s), permitted(r, t, s)});
+    }
+    m.footer.emplace_back("max CPU s", cpu);
+    return m;
+}
+
+struct ReportArgs {
+    RunArgs run;
+    ScaleArgs scale;
+    std::string html;
+};
+
+int report_command(ReportArgs args) {
+    Runs runs;
+    if (const int status = collect_runs(args.run, runs)) return status;
+    args.scale.targets.clear();
+    for (const ProblemResult& r : runs.results)
+        if (r.built[0] && problems::find(r.problem.letter)) args.scale.targets.push_back(r.problem.letter);
+    args.scale.solutions = args.run.solutions;
+    args.scale.bin = args.run.bin;
+    args.scale.jobs = args.run.jobs;
+    SolutionsFile file;
+    std::vector<ScaledProblem> measured;
+    if (!args.scale.targets.empty())
+        if (const int status = scale_measure(args.scale, file, measured)) return status;
+
+    Report report;
+    for (const VerdictFacts& f : verdicts())
+        report.looks[f.name] = {css_colour(static_cast<fmt::terminal_color>(f.style.get_foreground().value.term_color)),
+                                (static_cast<uint8_t>(f.style.get_emphasis()) &
+                                 static_cast<uint8_t>(fmt::emphasis::bold)) != 0};
+    for (const ProblemResult& r : runs.results) {
+        if (!r.built[0]) continue;
+        ReportProblem p;
+        p.letter = r.problem.letter;
+        p.title = r.problem.folder;
+        p.time_limit = limit_of(args.scale, r.problem);
+        if (r.problem.memory_limit_mib > 0) p.memory_limit_mib = static_cast<double>(r.problem.memory_limit_mib);
+        p.matrix = report_matrix(r);
+        p.cover_input = cover_of(r);
+        p.cover = solve_cover(*p.cover_input);
+        for (const ScaledProblem& sp : measured) {
+            if (sp.problem->letter != p.letter) continue;
+            p.size_unit = sp.module->unit;
+            for (size_t l = 0; l < sp.ladders.size(); ++l)
+                for (const ScaleSeries& series : sp.series[l]) {
+                    // A log scale has no place for a run that the clock saw as 0 s.
+                    std::vector<Sample> points;
+                    for (const Sample& point : series.fastest)
+                        if (point.seconds > 0) points.push_back(point);
+                    if (points.empty()) continue;
+                    p.series.push_back({l == 0 ? series.solution : series.solution + " (" + sp.ladders[l] + ")",
+                                        points, series.fit});
+                }
+        }
+        report.problems.push_back(std::move(p));
+    }
+    std::ofstream out(args.html, std::ios::binary);
+    out << render_report(report);
+    if (!out.flush()) {
+        std::cerr << "pset: cannot write " << args.html << "\n";
+        return 2;
+    }
+    std::cout << fmt::format("wrote {}: {} problem{}\n", args.html, report.problems.size(),
+                             report.problems.size() == 1 ? "" : "s");
+    return 0;
+}
+
+// The options of the commands that run every solution on the tests.
+void add_run_options(CLI::App& command, RunArgs& args) {
+    command.add_option("problems", args.problems, "problems by letter or folder (default: all)");
+    command.add_option("--tests", args.tests,
+                    "folder of NAME.in tests for the one problem named, or a folder with letter subfolders "
+                    "(default: the shipped samples/)");
+    command.add_option("--time-limit", args.time_limit, "seconds of wall-clock time per run")
+        ->check(kSeconds)
+        ->capture_default_str();
+    command.add_option("--jobs,-j", args.jobs, "runs at the same time (default: the CPUs pset may use)");
+    command.add_flag("--json", args.json, "write the results as JSON instead of the matrix");
+    command.add_option("--solutions", args.solutions, "the solutions file (default: problems.json of the repository)");
+    command.add_option("--bin", args.bin, "folder of the built programs (default: pset's own)");
+    command.add_option("--colour,--color", args.colour, "auto, always or never (default auto: on a terminal)")
+        ->check(CLI::IsMember({"auto", "always", "never"}));
+}
+
+void add_scale_options(CLI::App& command, ScaleArgs& args) {
+    command.add_option("--budget", args.budget, "CPU seconds: a solution stops after the size where a run passes it")
+        ->check(kSeconds)
+        ->capture_default_str();
+    command.add_option("--repeat", args.repeat, "runs of each size; the fastest counts")->capture_default_str();
+    command.add_option("--cpu-limit", args.time_limit,
+                       "the CPU-time limit in seconds, to tell where a slow solution passes it "
+                       "(default: the problem's limit in the solutions file, if it has one)")
+        ->check(kSeconds);
 }
 
 }  // namespace
@@ -441,19 +857,7 @@ int main(int argc, char** argv) {
     RunArgs run_args;
     CLI::App* run = app.add_subcommand(
         "run", "run every solution on every test, show the verdict matrix and check the expected verdicts");
-    run->add_option("problems", run_args.problems, "problems by letter or folder (default: all)");
-    run->add_option("--tests", run_args.tests,
-                    "folder of NAME.in tests for the one problem named, or a folder with letter subfolders "
-                    "(default: the shipped samples/)");
-    run->add_option("--time-limit", run_args.time_limit, "seconds of wall-clock time per run")
-        ->check(kSeconds)
-        ->capture_default_str();
-    run->add_option("--jobs,-j", run_args.jobs, "runs at the same time (default: the CPUs pset may use)");
-    run->add_flag("--json", run_args.json, "write the results as JSON instead of the matrix");
-    run->add_option("--solutions", run_args.solutions, "the solutions file (default: problems.json of the repository)");
-    run->add_option("--bin", run_args.bin, "folder of the built programs (default: pset's own)");
-    run->add_option("--colour,--color", run_args.colour, "auto, always or never (default auto: on a terminal)")
-        ->check(CLI::IsMember({"auto", "always", "never"}));
+    add_run_options(*run, run_args);
 
     problems::Request request;
     CLI::App* gen = app.add_subcommand("gen", "write one random test of a problem to standard output");
@@ -471,6 +875,9 @@ int main(int argc, char** argv) {
         ->check(kSeconds)
         ->excludes(tests);
     stress->add_option("--save", stress_args.save, "write the smallest test to this folder as NAME.in");
+    stress->add_flag("--keep", stress_args.keep,
+                     "add the smallest test to the problem's tests (samples/LETTER/ beside the solutions file) "
+                     "as NAME.in, so that pset run judges it from now on");
     stress->add_option("--time-limit", stress_args.time_limit, "seconds of wall-clock time per run")
         ->check(kSeconds)
         ->capture_default_str();
@@ -489,6 +896,34 @@ int main(int argc, char** argv) {
     stress->footer("After the solution come the generator options of its problem, as `pset gen LETTER --help` "
                    "lists them, e.g. pset stress f_queue --max-side 5 --fill 70");
 
+    RunArgs cover_args;
+    CLI::App* cover = app.add_subcommand(
+        "cover", "from the runs on the tests: which test meets which required verdict, a minimum set of tests "
+                 "that meets them all, the tests none needs, the requirements that rest on one test, and the "
+                 "tests most-catching first");
+    add_run_options(*cover, cover_args);
+
+    ScaleArgs scale_args;
+    CLI::App* scale = app.add_subcommand(
+        "scale", "run solutions along their problem's ladder of sizes and fit how their CPU time grows");
+    scale->add_option("targets", scale_args.targets,
+                      "problems by letter or folder, or solutions (each measured with its reference; "
+                      "default: every problem)");
+    scale->add_flag("--json", scale_args.json, "write the measurements as JSON");
+    add_scale_options(*scale, scale_args);
+    scale->add_option("--jobs,-j", scale_args.jobs, "runs at the same time (default: the CPUs pset may use)");
+    scale->add_option("--solutions", scale_args.solutions, "the solutions file (default: problems.json of the "
+                                                           "repository)");
+    scale->add_option("--bin", scale_args.bin, "folder of the built programs (default: pset's own)");
+
+    ReportArgs report_args;
+    report_args.scale.budget = 0.5;
+    report_args.scale.repeat = 2;
+    CLI::App* report = app.add_subcommand(
+        "report", "write one self-contained HTML page: the verdict matrices, limits, cover and growth plots");
+    add_run_options(*report, report_args.run);
+    report->add_option("--html", report_args.html, "the page to write")->required();
+    add_scale_options(*report, report_args.scale);
     const std::function<int()> data_command = add_data_commands(
         app, {std::string(PSET_SOURCE_DIR) + "/problems.json", own_folder(), use_run_helper});
 
@@ -502,6 +937,9 @@ int main(int argc, char** argv) {
         return app.exit(e) == 0 ? 0 : 2;
     }
     if (run->parsed()) return run_command(run_args);
+    if (cover->parsed()) return cover_command(cover_args);
+    if (scale->parsed()) return scale_command(scale_args);
+    if (report->parsed()) return report_command(report_args);
     if (const int status = data_command(); status >= 0) return status;
     if (stress->parsed()) {
         return stress_command(stress_args, stress->remaining());

@@ -35,6 +35,15 @@ fmt::text_style style(Verdict v, bool permitted) {
 
 }  // namespace
 
+std::string cell_text(const ProblemResult& result, size_t test, size_t solution) {
+    const Cell& cell = result.cells[test][solution];
+    std::string text = facts(cell.verdict).code;
+    if (cell.verdict != Verdict::not_built && cell.verdict != Verdict::time_limit)
+        text += fmt::format(" {:.2f}", cell.run.cpu_seconds);
+    if (!permitted(result, test, solution)) text += "!";
+    return text;
+}
+
 std::string render_matrix(const ProblemResult& result, bool colour, size_t width) {
     const Problem& problem = result.problem;
     const size_t columns = problem.solutions.size();
@@ -43,14 +52,7 @@ std::string render_matrix(const ProblemResult& result, bool colour, size_t width
                                   problem.reference().name);
 
     // Cell texts first, so that every column gets the width it needs.
-    auto cell_text = [&](size_t t, size_t s) {
-        const Cell& cell = result.cells[t][s];
-        std::string text = facts(cell.verdict).code;
-        if (cell.verdict != Verdict::not_built && cell.verdict != Verdict::time_limit)
-            text += fmt::format(" {:.2f}", cell.run.cpu_seconds);
-        if (!permitted(result, t, s)) text += "!";
-        return text;
-    };
+    auto cell_text = [&](size_t t, size_t s) { return ::cell_text(result, t, s); };
     std::vector<std::string> titles, expects, cpu, memory;
     for (size_t s = 0; s < columns; ++s) {
         const Solution& solution = problem.solutions[s];

@@ -1,0 +1,162 @@
+// pset scale: measure_scale on programs of known growth (tests/fixtures: spins linear and
+// quadratic in n, and a program that refuses), its stops, the judgement of a growth against
+// a kind, and the command on a real problem with a small budget.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "harness.hpp"
+#include "scale.hpp"
+#include "solutions.hpp"
+
+namespace {
+
+std::string fixture(const std::string& name) { return std::string(PSET_FIXTURE_DIR) + "/" + name; }
+
+std::vector<ScaleRung> rungs_of(const std::vector<double>& sizes) {
+    std::vector<ScaleRung> rungs{{1, "1\n"}};   // a tiny test first: the start-up
+    for (double n : sizes) rungs.push_back({n, fmt::format("{}\n", n)});
+    return rungs;
+}
+
+std::string points_text(const ScaleSeries& s) {
+    std::string text = fmt::format("{}: start-up {:.4f};", s.solution, s.startup);
+    for (const Sample& p : s.fastest) text += fmt::format(" {}: {:.4f}", p.size, p.seconds);
+    return text + fmt::format("; exponent {:.3f} ({:.2f} to {:.2f}) {}\n", s.fit.exponent, s.fit.low, s.fit.high,
+                              s.fit.why_not);
+}
+
+// The work of the spins ranges over 32 times (about 8 to 260 ms on an idle core); other
+// work on the machine can slow a run, and the runs of one size follow each other, so a
+// slow spell can hit all of them: a measurement that lands off is made again, up to five
+// times (a fault lands off every time).
+TEST(Scale, ProgramsOfKnownGrowth) {
+    std::string attempts;
+    bool near = false;
+    for (int32_t attempt = 0; attempt < 5 && !near; ++attempt) {
+        ScaleSetup linear, square;
+        linear.file = square.file = "x";
+        linear.budget = square.budget = 10;
+        linear.jobs = square.jobs = 1;   // one run at a time: no run slows another
+        linear.programs = {{"x_spin_linear", fixture("x_spin_linear")}};
+        linear.rungs = rungs_of({20000, 47600, 113000, 269000, 640000});
+        square.programs = {{"x_spin_square", fixture("x_spin_square")}};
+        square.rungs = rungs_of({4472, 6899, 10630, 16401, 25298});
+        const ScaleSeries l = measure_scale(linear).at(0), q = measure_scale(square).at(0);
+        attempts += points_text(l) + points_text(q);
+        near = l.fit.fitted && q.fit.fitted && std::abs(l.fit.exponent - 1) <= 0.2 &&
+               std::abs(q.fit.exponent - 2) <= 0.2 && l.stopped.empty() && q.stopped.empty();
+        if (!near) continue;
+        EXPECT_EQ(l.fastest.size(), 6u);
+        EXPECT_EQ(l.runs.size(), 18u) << "three runs of each size";
+    }
+    EXPECT_TRUE(near) << "expected exponents 1 and 2:\n" << attempts;
+}
+
+// Slow by design: faster than the reference on some ladder; any other kind: on none. Faster
+// means that the intervals do not overlap; a ladder without both fits counts for nothing.
+TEST(Scale, GrowthAgainstTheKind) {
+    auto fit = [](double low, double high) {
+        GrowthFit f;
+        f.fitted = true;
+        f.exponent = (low + high) / 2;
+        f.low = low;
+        f.high = high;
+        return f;
+    };
+    const GrowthFit linear = fit(0.9, 1.1), square = fit(1.9, 2.1), wide = fit(0.5, 2.5), none;
+    struct Case {
+        bool slow;
+        std::vector<std::pair<GrowthFit, GrowthFit>> ladders;   // (solution, reference)
+        Match match;
+    };
+    const Case cases[] = {
+        {true, {{square, linear}}, Match::matches},
+        {false, {{linear, square}}, Match::matches},
+        {false, {{linear, linear}}, Match::matches},
+        {true, {{linear, linear}}, Match::contradicts},
+        {false, {{square, linear}}, Match::contradicts},
+        {true, {{wide, linear}}, Match::contradicts},                    // overlapping: not faster
+        {true, {{linear, linear}, {square, linear}}, Match::matches},    // one ladder is enough
+        {false, {{linear, linear}, {square, linear}}, Match::contradicts},
+        {true, {{none, linear}, {square, none}}, Match::unknown},
+        {true, {{none, linear}, {square, linear}}, Match::matches},
+        {true, {}, Match::unknown},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(growth_matches(cases[i].slow, cases[i].ladders), cases[i].match) << "case " << i;
+}
+
+// A program stops after the size where a run passes the budget, and at once when it ends
+// other than with exit 0; the others go on to the last size.
+TEST(Scale, StopsAtTheBudgetAndAtAFailedRun) {
+    ScaleSetup setup;
+    setup.file = "x";
+    setup.budget = 0.03;
+    setup.repeat = 2;
+    setup.jobs = 4;
+    setup.programs = {{"x_spin_square", fixture("x_spin_square")},
+                      {"x_refuse", fixture("x_refuse")},
+                      {"x_spin_linear", fixture("x_spin_linear")}};
+    setup.rungs = rungs_of({1000, 10000, 30000, 100000});
+    const std::vector<ScaleSeries> s = measure_scale(setup);
+    ASSERT_EQ(s.size(), 3u);
+    // x_spin_square: 30000^2 steps take far more than 0.03 s, 10000^2 about 0.03 s.
+    EXPECT_NE(s[0].stopped.find("passed the budget at size "), std::string::npos) << s[0].stopped;
+    ASSERT_FALSE(s[0].fastest.empty());
+    EXPECT_LE(s[0].fastest.back().size, 30000) << points_text(s[0]);
+    EXPECT_EQ(s[1].stopped, "ended with exit 1 at size 1");
+    EXPECT_TRUE(s[1].runs.empty());
+    EXPECT_FALSE(s[1].fit.fitted);
+    EXPECT_EQ(s[2].stopped, "") << s[2].stopped;
+    EXPECT_EQ(s[2].fastest.back().size, 100000);
+}
+
+TEST(PsetScale, OneSolutionWithItsReferenceAsJson) {
+    const RunResult r = run_pset({"scale", "i_split_b", "--budget", "0.05", "--repeat", "1", "--json"});
+    ASSERT_EQ(describe_end(r), r.out.find("\"contradicts\"") == std::string::npos ? "exit 0" : "exit 1") << r.err;
+    const nlohmann::json root = nlohmann::json::parse(r.out);
+    ASSERT_EQ(root["problems"].size(), 1u);
+    const nlohmann::json& p = root["problems"][0];
+    EXPECT_EQ(p["unit"], "signs");
+    // The problem's own limit, from the solutions file.
+    EXPECT_EQ(p["time_limit"], load_solutions(std::string(PSET_SOURCE_DIR) + "/problems.json").find("i")->time_limit);
+    ASSERT_EQ(p["solutions"].size(), 2u);
+    EXPECT_EQ(p["solutions"][0]["name"], "i_split_a");
+    EXPECT_EQ(p["solutions"][1]["name"], "i_split_b");
+    for (const nlohmann::json& s : p["solutions"]) {
+        SCOPED_TRACE(s["name"].get<std::string>());
+        EXPECT_TRUE(s.contains("exponent"));
+        EXPECT_TRUE(s.contains("interval"));
+        ASSERT_GE(s["points"].size(), 3u);
+        double last = 0;
+        for (const nlohmann::json& point : s["points"]) {
+            EXPECT_GT(point["size"].get<double>(), last);
+            last = point["size"];
+        }
+        EXPECT_LE(last, 1e6);
+        EXPECT_EQ(s["ladders"]["random"]["points"], s["points"]);
+    }
+    // The quadratic one passes 0.05 s long before the reference does (which may not at all).
+    EXPECT_LT(p["solutions"][1]["points"].back()["size"].get<double>(),
+              p["solutions"][0]["points"].back()["size"].get<double>() / 8);
+    EXPECT_EQ(p["solutions"][1]["stopped"].get<std::string>().rfind("passed the budget at size ", 0), 0u);
+}
+
+TEST(PsetScale, TextAndUsageErrors) {
+    const RunResult r = run_pset({"scale", "a_duel_b", "--budget", "0.02", "--repeat", "1", "--cpu-limit", "0.5"});
+    EXPECT_NE(r.out.find("Problem A (duel): CPU time against rounds, 1 run a size, budget 0.02 s, time limit 0.5 s"),
+              std::string::npos)
+        << r.out << r.err;
+    EXPECT_NE(r.out.find("ladder random:\n  a_duel_b"), std::string::npos) << r.out;
+    for (const std::vector<std::string>& bad : std::vector<std::vector<std::string>>{
+             {"scale", "nosuch"}, {"scale", "i", "--repeat", "0"}, {"scale", "i", "--budget", "nan"}}) {
+        const RunResult e = run_pset(bad);
+        EXPECT_EQ(describe_end(e), "exit 2") << bad[1] << " " << e.err;
+        EXPECT_NE(e.err, "");
+    }
+}
+
+}  // namespace

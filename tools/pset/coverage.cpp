@@ -1,0 +1,91 @@
+#include "coverage.hpp"
+
+#include <algorithm>
+#include <fmt/format.h>
+
+CoverInput cover_of(const ProblemResult& result) {
+    std::vector<std::string> tests, solutions;
+    std::vector<std::vector<std::string>> verdicts(result.tests.size()), required;
+    for (const Test& t : result.tests) tests.push_back(t.name);
+    for (size_t s = 0; s < result.built.size(); ++s) {
+        if (!result.built[s]) continue;
+        const Solution& solution = result.problem.solutions[s];
+        solutions.push_back(solution.name);
+        required.emplace_back();
+        for (Verdict v : solution.required) required.back().push_back(verdict_name(v));
+        for (size_t t = 0; t < result.tests.size(); ++t) verdicts[t].push_back(verdict_name(result.cells[t][s].verdict));
+    }
+    return cover_input(tests, solutions, verdicts, required);
+}
+
+namespace {
+
+std::vector<std::string> names(const CoverInput& input, const std::vector<size_t>& tests) {
+    std::vector<std::string> list;
+    for (size_t t : tests) list.push_back(input.tests[t]);
+    return list;
+}
+
+std::string listed(const std::vector<std::string>& list) {
+    return list.empty() ? std::string("none") : fmt::format("{}", fmt::join(list, ", "));
+}
+
+}  // namespace
+
+std::string render_cover(const ProblemResult& result, const CoverInput& input, const CoverResult& cover) {
+    const Problem& p = result.problem;
+    std::string out = fmt::format("Problem {} ({}): {} tests, {} requirement{}\n", p.letter, p.folder,
+                                  input.tests.size(), input.requirements.size(),
+                                  input.requirements.size() == 1 ? "" : "s");
+    if (input.requirements.empty()) return out + "no solution of the problem requires a verdict\n";
+    // The matrix: requirements down, tests across by number, 'x' where a test meets one.
+    size_t width = 0;
+    for (const Requirement& r : input.requirements) width = std::max(width, requirement_name(r).size());
+    out += fmt::format("{:<{}}  tests 1..{} (as listed below): x meets the requirement\n", "requirement", width,
+                       input.tests.size());
+    for (size_t r = 0; r < input.requirements.size(); ++r) {
+        std::string row;
+        for (size_t t = 0; t < input.tests.size(); ++t) row += cover.matrix[t][r] ? 'x' : '.';
+        out += fmt::format("{:<{}}  {}\n", requirement_name(input.requirements[r]), width, row);
+    }
+    std::vector<std::string> numbered;
+    for (size_t t = 0; t < input.tests.size(); ++t) numbered.push_back(fmt::format("{} {}", t + 1, input.tests[t]));
+    out += "tests: " + listed(numbered) + "\n";
+    out += fmt::format("minimum cover{}: {} test{}: {}\n", cover.proven ? "" : " (search stopped: smallest found)",
+                       cover.minimum.size(), cover.minimum.size() == 1 ? "" : "s", listed(names(input, cover.minimum)));
+    out += "unneeded (meet no requirement): " + listed(names(input, cover.unneeded)) + "\n";
+    std::vector<std::string> single, unmet;
+    for (const auto& [r, t] : cover.single)
+        single.push_back(requirement_name(input.requirements[r]) + " only on " + input.tests[t]);
+    for (size_t r : cover.unmet) unmet.push_back(requirement_name(input.requirements[r]));
+    out += "resting on one test: " + listed(single) + "\n";
+    if (!unmet.empty()) out += "met by no test: " + listed(unmet) + "\n";
+    out += "most-catching order: " + listed(names(input, cover.order)) + "\n";
+    return out;
+}
+
+nlohmann::json cover_json(const ProblemResult& result, const CoverInput& input, const CoverResult& cover) {
+    nlohmann::json requirements = nlohmann::json::array(), matrix = nlohmann::json::object(),
+                   single = nlohmann::json::array(), unmet = nlohmann::json::array();
+    for (const Requirement& r : input.requirements)
+        requirements.push_back({{"solution", r.solution}, {"verdicts", r.verdicts}, {"name", requirement_name(r)}});
+    for (size_t t = 0; t < input.tests.size(); ++t) {
+        std::vector<std::string> met;
+        for (size_t r : input.meets[t]) met.push_back(requirement_name(input.requirements[r]));
+        matrix[input.tests[t]] = met;
+    }
+    for (const auto& [r, t] : cover.single)
+        single.push_back({{"requirement", requirement_name(input.requirements[r])}, {"test", input.tests[t]}});
+    for (size_t r : cover.unmet) unmet.push_back(requirement_name(input.requirements[r]));
+    return {{"letter", result.problem.letter},
+            {"folder", result.problem.folder},
+            {"tests", input.tests},
+            {"requirements", requirements},
+            {"meets", matrix},
+            {"minimum", names(input, cover.minimum)},
+            {"proven", cover.proven},
+            {"unneeded", names(input, cover.unneeded)},
+            {"single", single},
+            {"unmet", unmet},
+            {"order", names(input, cover.order)}};
+}
