@@ -42,7 +42,7 @@ TEST(Duel, Cases) {
 }
 
 TEST(Duel, ZeroHitsAfterRoundOne) {
-    // a_duel_a gives up after its 999 rounds (specified: empty answer, status 0);
+    // a_duel_a gives up after its 999 rounds (by design: empty answer, status 0);
     // a_duel_b would play forever, so it refuses.
     expect_answer(run_program("a_duel_a", "a", "0 5 0 5\n"), "");
     expect_refused(run_program("a_duel_b", "a", "0 5 0 5\n"), "a_duel_b");

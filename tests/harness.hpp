@@ -26,7 +26,7 @@ constexpr bool kSanitized = true;
 constexpr bool kSanitized = false;
 #endif
 
-// No case may hang: a generous wall-clock bound, far above any program's specified work.
+// No case may hang: a generous wall-clock bound, far above any program's own work.
 constexpr double kTestTimeLimit = 120;
 
 // Runs program in a fresh directory holding "<letter>.in" with the given bytes.

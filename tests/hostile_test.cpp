@@ -9,7 +9,7 @@
 //   any_answer()   exit 0 with an answer whose value the program's own tests fix (sums that
 //                  wrap); here it only has to come without a signal or a sanitizer report
 //   sound()        either of the two above; only where the rules leave the choice open
-//   slow_by_design()  not run: the program's own specified work on this input takes minutes
+//   slow_by_design()  not run: the program's own intended work on this input takes minutes
 //                  or hours (the quadratic solvers at a million signs, the one-completion
 //                  sweeps on a large grid that fills); the pairs are named in one line of
 //                  the output of HostileCorpus.NamesThePairsSlowByDesign
