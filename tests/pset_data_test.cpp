@@ -200,7 +200,7 @@ TEST(Time, LimitsInTheSolutionsFile) {
 
 TEST(Time, TheRuleOfTheLimit) {
     const TimeLimitRule rule;                // 2.0, 1.5, 0.1
-    auto timed = [](double s, bool cap = false) { return data::Timed{"x", "t", s, cap, 1, 0}; };
+    auto timed = [](double s, bool cap = false) { return data::Timed{"x", "t", s, cap, 1, 0, false}; };
     const struct {
         const char* what;
         std::optional<data::Timed> accepted, timed_out;

@@ -18,7 +18,8 @@ namespace data {
 namespace {
 
 constexpr double kNear = 0.8;                // cells within 80 % of a bound are run again
-constexpr double kNoisy = 0.10;              // a spread above 10 %: more runs, and a warning
+constexpr double kNoisy = 0.10;              // a spread above 10 % (and 10 ms): more runs, and a warning
+constexpr double kNoisySeconds = 0.01;
 constexpr double kAcceptedCap = 60;          // CPU seconds: a run that must pass and takes longer fits no limit
 
 // One solution on one test, and the CPU seconds of each of its runs.
@@ -33,6 +34,7 @@ struct Cell {
         const double low = worst(false), high = worst(true);
         return low > 0 ? (high - low) / low : 0;
     }
+    bool noisy() const { return spread() > kNoisy && worst(true) - worst(false) > kNoisySeconds; }
 };
 
 struct Problem_data {
@@ -78,13 +80,13 @@ void settle(const Problem_data& d, std::vector<Cell*> near, int32_t runs, double
     run_cells(d, near, runs - 1, cap, jobs);
     std::vector<Cell*> noisy;
     for (Cell* c : near)
-        if (c->spread() > kNoisy) noisy.push_back(c);
+        if (c->noisy()) noisy.push_back(c);
     if (!noisy.empty()) run_cells(d, noisy, runs, cap, jobs);
 }
 
 Timed timed(const Problem_data& d, const Cell& c, bool slowest) {
     return {d.problem->solutions[c.solution].name, d.names[c.test], c.worst(slowest), c.at_cap,
-            static_cast<int32_t>(c.times.size()), c.spread()};
+            static_cast<int32_t>(c.times.size()), c.spread(), c.noisy()};
 }
 
 // The slowest cell of those that must pass, after settling.
@@ -135,7 +137,7 @@ std::string seconds_text(double s, const TimeLimitRule& rule) {
 std::string runs_text(const Timed& t, bool slowest) {
     if (t.runs == 1) return t.at_cap ? "stopped at the cap" : "one run";
     return fmt::format("the {} of {} runs, spread {:.0f} %{}", slowest ? "slowest" : "fastest", t.runs,
-                       100 * t.spread, t.spread > kNoisy ? " (noisy: is the machine busy?)" : "");
+                       100 * t.spread, t.noisy ? ", noisy: is the machine busy?" : "");
 }
 
 std::string read_all(const std::string& path) {
@@ -253,12 +255,12 @@ int time_limits(const SolutionsFile& file, const std::vector<TestFolder>& chosen
         }
         out << "\n";
         if (result.accepted)
-            out << fmt::format("  must pass:     {} on {}: {:.3f} s ({}) x {} = {:.3f} s{}\n", result.accepted->solution,
+            out << fmt::format("  must pass:     {} on {}: {:.3f} s ({}) x {:g} = {:.3f} s{}\n", result.accepted->solution,
                                result.accepted->test, result.accepted->seconds, runs_text(*result.accepted, true),
                                rule.accepted_ratio, result.low,
                                result.accepted->at_cap ? ": stopped at the cap, so it fits no limit" : "");
         if (result.timed_out)
-            out << fmt::format("  must time out: {} on {}: {}{:.3f} s ({}) / {} = {:.3f} s\n",
+            out << fmt::format("  must time out: {} on {}: {}{:.3f} s ({}) / {:g} = {:.3f} s\n",
                                result.timed_out->solution, result.timed_out->test,
                                result.timed_out->at_cap ? "at least " : "", result.timed_out->seconds,
                                runs_text(*result.timed_out, false), rule.timed_out_ratio, *result.high);
