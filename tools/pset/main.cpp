@@ -21,9 +21,12 @@
 #include <thread>
 #include <unistd.h>
 
+#include "data.hpp"
 #include "data_cli.hpp"
 #include "gen_cli.hpp"
 #include "matrix.hpp"
+#include "run_data.hpp"
+#include "validate.hpp"
 #include "solutions.hpp"
 #include "stress.hpp"
 
@@ -66,7 +69,8 @@ void use_run_helper(const std::string& bin) {
 struct RunArgs {
     std::vector<std::string> problems;
     std::string tests;
-    double time_limit = 5;
+    double time_limit = 0;                   // 0: each problem's own limit
+    bool time_given = false;
     int32_t jobs = default_jobs();
     bool json = false;
     std::string solutions = std::string(PSET_SOURCE_DIR) + "/problems.json";
@@ -106,9 +110,11 @@ int load_for_runs(const std::string& path, double time_limit, int32_t jobs, Solu
 
 int run_command(const RunArgs& args) {
     SolutionsFile file;
-    if (const int status = load_for_runs(args.solutions, args.time_limit, args.jobs, file)) return status;
+    if (const int status =
+            load_for_runs(args.solutions, args.time_given ? args.time_limit : kDefaultTimeLimit, args.jobs, file))
+        return status;
 
-    // Which problems, and where their tests are.
+    // Which problems, and where their tests are: by default the data that pset generate writes.
     std::vector<const Problem*> chosen;
     for (const std::string& name : args.problems) {
         const Problem* p = file.find(name);
@@ -116,9 +122,19 @@ int run_command(const RunArgs& args) {
         chosen.push_back(p);
     }
     std::vector<std::pair<const Problem*, std::string>> plan;
-    const std::string samples = (fs::path(file.path).parent_path() / "samples").string();
+    const std::string data = data::folders_of(file).written;
+    if (args.tests.empty()) {
+        std::error_code ec;
+        for (const Problem* p : chosen)
+            if (!fs::is_directory(letter_folder(data, *p), ec))
+                return usage_error("no data of problem " + p->letter + " in " + data +
+                                   ": write it with `pset generate` (or run the samples with --tests samples)");
+        if (!fs::is_directory(data, ec))
+            return usage_error("no data in " + data +
+                               ": write it with `pset generate` (or run the samples with --tests samples)");
+    }
     if (args.tests.empty() || has_letter_folders(args.tests, file)) {
-        const std::string root = args.tests.empty() ? samples : args.tests;
+        const std::string root = args.tests.empty() ? data : args.tests;
         if (chosen.empty())
             for (const Problem& p : file.problems) {
                 std::error_code ec;
@@ -134,13 +150,25 @@ int run_command(const RunArgs& args) {
 
     std::vector<ProblemResult> results;
     try {
-        for (const auto& [problem, dir] : plan) results.push_back(prepare(*problem, dir, args.bin));
+        for (const auto& [problem, dir] : plan)
+            results.push_back(prepare(*problem, dir, args.bin, args.time_given ? args.time_limit : 0));
     } catch (const std::exception& e) {
         return usage_error(e.what());
     }
 
-    // Programs that are not built are shown, not judged.
+    // Every test is checked against its problem's contract first: an invalid one is not run.
+    std::vector<Finding> findings;
     std::vector<std::string> notes;
+    for (ProblemResult& r : results) {
+        const std::vector<Finding> invalid = drop_invalid_tests(r, data::contract_fault);
+        findings.insert(findings.end(), invalid.begin(), invalid.end());
+        const std::vector<std::string> others = other_files(r);
+        if (!others.empty())
+            notes.push_back(fmt::format("problem {}: not tests, so not run: {} (in {})", r.problem.letter,
+                                        fmt::join(others, ", "), r.tests_dir));
+    }
+
+    // Programs that are not built are shown, not judged.
     size_t runnable = 0;
     for (const ProblemResult& r : results) {
         std::vector<std::string> missing;
@@ -161,7 +189,7 @@ int run_command(const RunArgs& args) {
 
     RunSettings settings;
     settings.bin_dir = args.bin;
-    settings.time_limit = args.time_limit;
+    settings.time_limit = args.time_given ? args.time_limit : 0;
     settings.jobs = args.jobs;
     const auto start = std::chrono::steady_clock::now();
     auto elapsed = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
@@ -179,10 +207,17 @@ int run_command(const RunArgs& args) {
     run_problems(results, settings);
     const double wall = elapsed();
 
-    std::vector<Finding> findings;
     for (const ProblemResult& r : results) {
-        const std::vector<Finding> f = check_expectations(r);
-        findings.insert(findings.end(), f.begin(), f.end());
+        for (const std::vector<Finding>& f : {check_expectations(r), stored_answer_findings(r)})
+            findings.insert(findings.end(), f.begin(), f.end());
+        for (size_t t = 0; t < r.tests.size(); ++t)
+            for (size_t s = 0; s < r.built.size(); ++s)
+                if (r.cells[t][s].sensitive)
+                    notes.push_back(fmt::format("sensitive to time limit: {} on {} ({:.2f} s CPU, limit {:g} s): a "
+                                                "limit up to {:g} s would change its verdict",
+                                                r.problem.solutions[s].name, r.tests[t].name,
+                                                r.cells[t][s].run.cpu_seconds, r.limits.time,
+                                                kKillRatio * r.limits.time));
     }
 
     if (args.json) {
@@ -207,7 +242,8 @@ int run_command(const RunArgs& args) {
         }
     }
     std::cout << "OK right, WA wrong, TL time limit, RF refused, RE crashed, NA no answer, -- not built; "
-                 "CPU seconds; ! marks a verdict the expectation does not permit\n";
+                 "CPU seconds; ! marks a verdict the expectation does not permit, ~ one that a time limit up to "
+                 "1.5 x the problem's would change\n";
     for (const std::string& n : notes) std::cout << "note: " << n << "\n";
     for (const Finding& f : findings)
         std::cout << (colour ? fmt::format(fmt::fg(fmt::terminal_color::red), "{}", f.text) : f.text) << "\n";
@@ -398,8 +434,9 @@ int main(int argc, char** argv) {
     run->add_option("problems", run_args.problems, "problems by letter or folder (default: all)");
     run->add_option("--tests", run_args.tests,
                     "folder of NAME.in tests for the one problem named, or a folder with letter subfolders "
-                    "(default: the shipped samples/)");
-    run->add_option("--time-limit", run_args.time_limit, "seconds of wall-clock time per run (default 5)");
+                    "(default: the data that pset generate writes, build/testdata/)");
+    run->add_option("--time-limit", run_args.time_limit,
+                    "CPU seconds per run, for every problem (default: each problem's limit in the solutions file)");
     run->add_option("--jobs,-j", run_args.jobs, "runs at the same time (default: the CPUs pset may use)");
     run->add_flag("--json", run_args.json, "write the results as JSON instead of the matrix");
     run->add_option("--solutions", run_args.solutions, "the solutions file (default: problems.json of the repository)");
@@ -443,7 +480,10 @@ int main(int argc, char** argv) {
     } catch (const CLI::ParseError& e) {
         return app.exit(e) == 0 ? 0 : 2;
     }
-    if (run->parsed()) return run_command(run_args);
+    if (run->parsed()) {
+        run_args.time_given = run->count("--time-limit") > 0;
+        return run_command(run_args);
+    }
     if (const int status = data_command(); status >= 0) return status;
     if (stress->parsed()) {
         stress_args.time_given = stress->count("--time") > 0;

@@ -124,10 +124,11 @@ void run_parallel(size_t count, int32_t jobs, const std::function<void(size_t)>&
 }
 
 ProblemResult prepare(const Problem& problem, const std::string& tests_dir,
-                      const std::string& bin_dir) {
+                      const std::string& bin_dir, double time_limit) {
     ProblemResult result;
     result.problem = problem;
     result.tests_dir = tests_dir;
+    result.limits = limits_of(problem, time_limit);
     result.tests = load_tests(tests_dir);
     for (const Solution& s : problem.solutions) {
         std::error_code ec;
@@ -157,9 +158,8 @@ void run_problems(std::vector<ProblemResult>& problems, const RunSettings& setti
         jobs.size(), settings.jobs,
         [&](size_t i) {
             const Job& job = jobs[i];
-            RunOptions options;
+            RunOptions options = run_options(job.problem->limits);
             options.input = job.problem->tests[job.test].input;
-            options.time_limit = settings.time_limit;
             const std::string& name = job.problem->problem.solutions[job.solution].name;
             job.problem->cells[job.test][job.solution].run =
                 run_program_at((fs::path(settings.bin_dir) / name).string(), job.problem->problem.lower(), options);
@@ -175,6 +175,9 @@ void run_problems(std::vector<ProblemResult>& problems, const RunSettings& setti
                 if (!p.built[s] || !p.built[0]) cell.verdict = Verdict::not_built;
                 else if (s == 0) cell.verdict = reference ? Verdict::right : judge(name, cell.run, std::nullopt);
                 else cell.verdict = judge(name, cell.run, reference);
+                if (cell.verdict == Verdict::not_built) continue;
+                if (over_time(cell.run, p.limits.time)) cell.verdict = Verdict::time_limit;
+                cell.sensitive = sensitive_to_time_limit(cell.run, p.limits.time);
             }
         }
 }
@@ -235,16 +238,17 @@ std::vector<Finding> check_expectations(const ProblemResult& result) {
 std::string render_matrix(const ProblemResult& result, bool colour) {
     const Problem& problem = result.problem;
     const size_t columns = problem.solutions.size();
-    std::string out = fmt::format("Problem {} ({}): {} test{}, reference {}\n", problem.letter, problem.folder,
-                                  result.tests.size(), result.tests.size() == 1 ? "" : "s",
-                                  problem.reference().name);
+    std::string out = fmt::format("Problem {} ({}): {} test{}, reference {}, limits {:g} s CPU and {} MiB\n",
+                                  problem.letter, problem.folder, result.tests.size(),
+                                  result.tests.size() == 1 ? "" : "s", problem.reference().name,
+                                  result.limits.time, result.limits.memory_mib);
 
     // Cell texts first, so that every column gets the width it needs.
     auto cell_text = [&](size_t t, size_t s) {
         const Cell& cell = result.cells[t][s];
         std::string text = code(cell.verdict);
-        if (cell.verdict != Verdict::not_built && cell.verdict != Verdict::time_limit)
-            text += fmt::format(" {:.2f}", cell.run.cpu_seconds);
+        if (cell.verdict != Verdict::not_built) text += fmt::format(" {:.2f}", cell.run.cpu_seconds);
+        if (cell.sensitive) text += "~";
         if (!permitted(result, t, s)) text += "!";
         return text;
     };
@@ -315,6 +319,8 @@ nlohmann::json results_json(const std::vector<ProblemResult>& problems,
         problem["folder"] = p.problem.folder;
         problem["reference"] = p.problem.reference().name;
         problem["tests_dir"] = p.tests_dir;
+        problem["time_limit"] = p.limits.time;
+        problem["memory_limit_mib"] = p.limits.memory_mib;
         problem["tests"] = json::array();
         for (const Test& t : p.tests) problem["tests"].push_back(t.name);
         problem["solutions"] = json::array();
@@ -341,6 +347,7 @@ nlohmann::json results_json(const std::vector<ProblemResult>& problems,
                     run["cpu_seconds"] = cell.run.cpu_seconds;
                     run["wall_seconds"] = cell.run.wall_seconds;
                     run["peak_kib"] = cell.run.peak_kib;
+                    run["sensitive_to_time_limit"] = cell.sensitive;
                     cpu += cell.run.cpu_seconds;
                 }
                 js["runs"].push_back(run);

@@ -1,5 +1,7 @@
 #include "validate.hpp"
 
+#include "shrink.hpp"
+
 #include <fmt/format.h>
 #include <optional>
 #include <ostream>
@@ -15,6 +17,14 @@ int64_t line_of(const std::string& fault) {
 }
 
 }  // namespace
+
+std::optional<std::string> contract_fault(const Problem& problem, const std::string& test) {
+    GenRequest request;
+    request.letter = problem.letter;
+    const std::string why = shrink::check_test(request, test);
+    if (why.empty()) return std::nullopt;
+    return why;
+}
 
 int validate(const Folders& folders, const std::vector<TestFolder>& chosen, const ValidateOptions& o,
              std::ostream& out) {
