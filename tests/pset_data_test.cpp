@@ -7,6 +7,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include <fmt/format.h>
+
+#include "limits.hpp"
 #include "timing.hpp"
 
 namespace fs = std::filesystem;
@@ -287,3 +290,89 @@ TEST(Time, DerivesTheLimitFromTheSolutionsTimes) {
 }
 
 }  // namespace
+
+// ---- pset run on the data -------------------------------------------------------------
+
+TEST(Run, TimeLimitsFromTheFileKillAtOneAndAHalfAndFlagWhatTheyDecide) {
+    Problem p;
+    p.time_limit = 0.4;
+    p.memory_limit_mib = 32;
+    const Limits own = limits_of(p), given = limits_of(p, 2.0), none = limits_of(Problem{});
+    EXPECT_EQ(own.time, 0.4);
+    EXPECT_EQ(own.memory_mib, 32);
+    EXPECT_EQ(given.time, 2.0) << "--time-limit replaces the file's";
+    EXPECT_EQ(none.time, kDefaultTimeLimit);
+    EXPECT_EQ(none.memory_mib, kDefaultMemoryMiB);
+    const RunOptions o = run_options(own);
+    EXPECT_NEAR(o.cpu_limit, 0.6, 1e-9) << "killed at 1.5 x TL";
+    EXPECT_GT(o.time_limit, o.cpu_limit) << "the wall-clock cap lies beyond, for a program that sleeps";
+    EXPECT_EQ(o.memory_limit_mib, 32);
+
+    const struct {
+        double cpu;
+        bool killed, over, sensitive;
+    } cases[] = {
+        {0.10, false, false, false}, {0.40, false, false, false},   // at the limit is within it
+        {0.41, false, true, true},   {0.60, false, true, true},     // a limit up to 0.6 s would pass it
+        {0.61, false, true, false},  {0.60, true, true, false},     // killed: "time limit" at any limit up to 0.6 s
+        {0.01, true, true, false},                                  // a sleeper ended at the wall-clock cap
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(fmt::format("{} s{}", c.cpu, c.killed ? ", killed" : ""));
+        RunResult r;
+        r.exited = !c.killed;
+        r.status = 0;
+        r.timed_out = c.killed;
+        r.cpu_seconds = c.cpu;
+        EXPECT_EQ(over_time(r, own.time), c.over);
+        EXPECT_EQ(sensitive_to_time_limit(r, own.time), c.sensitive);
+    }
+}
+
+// Problem I with its quadratic i_split_b, required to time out, and a limit of 0.1 s: the
+// 20000 signs of the plan's secret test (about 0.3 s for i_split_b) time it out, which the
+// samples alone never do.
+TEST(Run, TheWholeDataByDefaultJudgedByCpuTime) {
+    Repo repo;
+    repo.write("problems.json", std::string("{") + kKinds + R"(, "problems": [
+      {"letter": "I", "folder": "sign_cost", "reference": "i_split_a", "limits": {"time": 0.1, "memory": 64},
+       "solutions": [{"name": "i_split_b", "expect": ["slow"]}]}]})");
+    repo.write("samples/i/small.in", "3\n-+-\n3 1\n");
+    repo.write("testdata/i/plan.json", R"({"tests": [{"name": "big", "gen": "pset gen i --length 20000 --seed 5"}]})");
+    const RunResult before = pset({"run", "--solutions", repo.solutions()});
+    EXPECT_EQ(describe_end(before), "exit 2");
+    EXPECT_NE(before.err.find("write it with `pset generate`"), std::string::npos) << before.err;
+
+    ASSERT_EQ(describe_end(pset({"generate", "--solutions", repo.solutions()})), "exit 0");
+    const RunResult all = pset({"run", "--solutions", repo.solutions()});
+    EXPECT_EQ(describe_end(all), "exit 0") << all.out << all.err;
+    EXPECT_NE(all.out.find("2 tests, reference i_split_a, limits 0.1 s CPU and 64 MiB"), std::string::npos) << all.out;
+    EXPECT_NE(all.out.find("every expectation holds"), std::string::npos) << all.out;
+    EXPECT_NE(all.out.find("TL 0."), std::string::npos) << "i_split_b over the limit on big: " << all.out;
+
+    const RunResult samples = pset({"run", "--solutions", repo.solutions(), "--tests", repo.path("samples")});
+    EXPECT_EQ(describe_end(samples), "exit 1") << samples.out;
+    EXPECT_NE(samples.out.find("i_split_b passes every test: the tests do not catch it"), std::string::npos)
+        << samples.out;
+}
+
+// An invalid test is reported and judges nothing; a file that is no test is named; a stored
+// answer that the reference does not write is reported.
+TEST(Run, ValidatesFirstNamesOtherFilesAndChecksStoredAnswers) {
+    Repo repo;
+    write_problem_h(repo);
+    repo.write("tests/fine.in", "print 4\njump 1 2\n");
+    repo.write("tests/fine.ans", "13\n");
+    repo.write("tests/jumps_ahead.in", "print 4\njump 3 2\n");
+    repo.write("tests/notes.txt", "what the tests are for\n");
+    const RunResult r = pset({"run", "h", "--solutions", repo.solutions(), "--tests", repo.path("tests")});
+    EXPECT_EQ(describe_end(r), "exit 1") << r.out << r.err;
+    EXPECT_NE(r.out.find("1 test, reference h_stream"), std::string::npos) << "the invalid test is not run: " << r.out;
+    EXPECT_NE(r.out.find("test jumps_ahead is invalid ("), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("so it judges nothing"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("not tests, so not run: notes.txt"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("test fine: the stored fine.ans differs from what the reference h_stream writes"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(r.out.find("h_prefix is"), std::string::npos) << "no solution is blamed: " << r.out;
+}
