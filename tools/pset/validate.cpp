@@ -22,7 +22,7 @@ std::optional<std::string> contract_fault(const Problem& problem, const std::str
     GenRequest request;
     request.letter = problem.letter;
     const std::string why = shrink::check_test(request, test);
-    if (why.empty()) return std::nullopt;
+    if (why.empty() || why.rfind("no contract for problem", 0) == 0) return std::nullopt;   // no module: none
     return why;
 }
 
