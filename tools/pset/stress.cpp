@@ -269,8 +269,10 @@ Trial run_trial(const StressSetup& setup, const std::string& input) {
     options.time_limit = setup.time_limit;
     Trial t;
     const std::string letter = letter_file(setup);
-    t.reference = run_program_at(setup.reference_path, letter, options);
-    t.solution = run_program_at(setup.solution_path, letter, options);
+    std::vector<RunResult> runs =
+        run_programs_at({{setup.reference_path, letter, options}, {setup.solution_path, letter, options}});
+    t.reference = std::move(runs[0]);
+    t.solution = std::move(runs[1]);
     const std::optional<std::string> answer = answer_of(t.reference);
     if (!answer) {
         t.failure = Failure{true, judge(setup.reference, t.reference, std::nullopt)};

@@ -448,8 +448,12 @@ End wait_for_end(pid_t pid, const Limits& limits, std::chrono::steady_clock::tim
 // handed to it (descendants that left the group and outlived their parents).
 void end_everything(pid_t pid, Cgroups& groups) {
     kill(-pid, SIGKILL);
-    if (!groups.memory.empty()) empty_group(groups.memory);
-    if (!groups.pids.empty()) empty_group(groups.pids);
+    // A run's processes are in both groups, or in the only one there is.
+    if (!groups.pids.empty()) {
+        empty_group(groups.pids);
+    } else if (!groups.memory.empty()) {
+        empty_group(groups.memory);
+    }
 }
 
 void reap_orphans() {
@@ -596,8 +600,13 @@ RunResult run_here(const std::string& program, const std::string& letter,
     rusage usage{};
     while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {}
     if (is_helper) reap_orphans();
-    // The helper reads what the run wrote: not at the run's expense.
-    if (groups.inside && memory_grouped) groups.limit_memory(0);
+    // The helper reads what the run wrote, in the run's memory group: not at the run's
+    // expense, when that is much.
+    struct stat st {};
+    int64_t written = 0;
+    for (const std::string* f : {&scratch.out_file, &scratch.out, &scratch.err})
+        if (stat(f->c_str(), &st) == 0) written += st.st_size;
+    if (groups.inside && memory_grouped && written > (int64_t{1} << 20)) groups.limit_memory(0);
     if (groups.slot) groups.slot->pid = 0;
     r.wall_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     r.cpu_seconds = seconds_of(usage.ru_utime) + seconds_of(usage.ru_stime);
@@ -801,19 +810,23 @@ struct Helper {
     }
 };
 
-std::optional<RunResult> run_in_helper(const std::string& program, const std::string& letter,
-                                       const RunOptions& options) {
+// One message for a batch of runs, one for their results, in order.
+std::optional<std::vector<RunResult>> run_in_helper(const std::vector<RunRequest>& runs) {
     thread_local Helper helper;
     if (helper.failed) return std::nullopt;
     if (helper.pid < 0 && !helper.start()) {
         helper.failed = true;
         return std::nullopt;
     }
-    nlohmann::json answer;
+    nlohmann::json request = nlohmann::json::array(), answer;
+    for (const RunRequest& run : runs) request.push_back(wire::request(run.program, run.letter, run.options));
     try {
-        if (wire::send(helper.to, wire::request(program, letter, options)) &&
-            wire::receive(helper.from, answer))
-            return wire::result_of(answer);
+        if (wire::send(helper.to, request) && wire::receive(helper.from, answer) && answer.is_array() &&
+            answer.size() == runs.size()) {
+            std::vector<RunResult> results;
+            for (const nlohmann::json& result : answer) results.push_back(wire::result_of(result));
+            return results;
+        }
     } catch (const nlohmann::json::exception&) {
     }
     helper.failed = true;                    // a helper that died or garbled takes no more runs
@@ -839,14 +852,21 @@ void run_through_helper(const std::string& helper) {
 
 RunResult run_program_at(const std::string& program, const std::string& letter,
                          const RunOptions& options) {
+    return run_programs_at({{program, letter, options}}).front();
+}
+
+std::vector<RunResult> run_programs_at(const std::vector<RunRequest>& runs) {
     if (!helper_path.empty())
-        if (std::optional<RunResult> r = run_in_helper(program, letter, options)) return *r;
-    if (terminating) {                       // its helper was ended by the signal handler
-        RunResult r;
-        r.failure = "interrupted";
-        return r;
+        if (std::optional<std::vector<RunResult>> results = run_in_helper(runs)) return *results;
+    std::vector<RunResult> results;
+    for (const RunRequest& run : runs) {
+        if (terminating) {                   // its helper was ended by the signal handler
+            results.emplace_back().failure = "interrupted";
+            continue;
+        }
+        results.push_back(run_here(run.program, run.letter, run.options));
     }
-    return run_here(program, letter, options);
+    return results;
 }
 
 int serve_runs() {
@@ -861,10 +881,15 @@ int serve_runs() {
         for (nlohmann::json request; await_request() && wire::receive(0, request);) {
             size_t size = 0;
             {
-                const RunResult r = run_here(request.at("program").get<std::string>(),
-                                             request.at("letter").get<std::string>(), wire::options_of(request));
-                if (stop_signal || !wire::send(1, wire::answer(r))) break;
-                size = r.output.size() + r.out.size() + r.err.size();
+                nlohmann::json answer = nlohmann::json::array();
+                for (const nlohmann::json& run : request.get_ref<const nlohmann::json::array_t&>()) {
+                    const RunResult r = run_here(run.at("program").get<std::string>(),
+                                                 run.at("letter").get<std::string>(), wire::options_of(run));
+                    if (stop_signal) break;
+                    size += r.output.size() + r.out.size() + r.err.size();
+                    answer.push_back(wire::answer(r));
+                }
+                if (stop_signal || !wire::send(1, answer)) break;
             }
             // The runs start from this process's memory (vfork) and so count its peak: a
             // large result read here must not stay in the peaks of the runs after it.

@@ -52,6 +52,16 @@ struct RunResult {
 RunResult run_program_at(const std::string& program, const std::string& letter,
                          const RunOptions& options);
 
+// One run of a batch.
+struct RunRequest {
+    std::string program, letter;
+    RunOptions options;
+};
+
+// The runs one after another, each as run_program_at makes it, in one exchange with the
+// helper: a caller that runs programs in pairs (stress) saves a round trip a pair.
+std::vector<RunResult> run_programs_at(const std::vector<RunRequest>& runs);
+
 // Linux counts a child's peak memory from the fork on, so a run forked by a large caller
 // shows at least the caller's own anonymous memory. After this call run_program_at forks
 // its runs from helper processes instead (one per calling thread, started fresh from
