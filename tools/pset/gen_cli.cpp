@@ -22,6 +22,8 @@ void add_gen_options(CLI::App& app, GenRequest& request, const std::string& lett
         app.add_option("--cols", request.grid.cols, "columns (default: drawn from 1..--max-side)");
         app.add_option("--max-side", request.grid.max_side, "largest drawn side (default 8)");
         app.add_option("--fill", request.grid.percent_filled, "percent of filled cells (default 60)");
+        app.add_option("--cascade", request.grid.cascade,
+                       "rows of a cascade against the scan order under a filled top half (default 0: none)");
     } else if (letter == "I") {
         app.add_option("--length", request.sign.length, "signs (default: drawn from 1..--max-length)");
         app.add_option("--max-length", request.sign.max_length, "largest drawn length (default 12)");
@@ -57,6 +59,8 @@ void add_gen_options(CLI::App& app, GenRequest& request, const std::string& lett
         app.add_option("--letters", request.text.letters, "use the first this many letters (default 26)");
         app.add_option("--other", request.text.percent_other, "percent of characters outside a..z (default 0)");
         app.add_flag("--alphabet", request.text.alphabet_first, "begin with a..z, so that the answer is a pair");
+        app.add_flag("--pairs-at-end", request.text.pairs_at_end,
+                     "every pair but zz at the end, after characters that no scan matches");
     }
 }
 
@@ -131,6 +135,7 @@ std::string gen_command_line(const GenRequest& request, bool with_seed) {
         option("--cols", request.grid.cols, d.grid.cols);
         option("--max-side", request.grid.max_side, d.grid.max_side);
         option("--fill", request.grid.percent_filled, d.grid.percent_filled);
+        option("--cascade", request.grid.cascade, d.grid.cascade);
     } else if (l == "I") {
         option("--length", request.sign.length, d.sign.length);
         option("--max-length", request.sign.max_length, d.sign.max_length);
@@ -163,6 +168,7 @@ std::string gen_command_line(const GenRequest& request, bool with_seed) {
         option("--letters", request.text.letters, d.text.letters);
         option("--other", request.text.percent_other, d.text.percent_other);
         if (request.text.alphabet_first) line += " --alphabet";
+        if (request.text.pairs_at_end) line += " --pairs-at-end";
     }
     if (request.max) line += " --max";
     return with_seed ? line + " --seed " + std::to_string(request.seed) : line;

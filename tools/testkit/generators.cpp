@@ -40,7 +40,19 @@ std::vector<int32_t> parts_of_100(Rng& rng, int32_t k) {
 
 }  // namespace
 
+// The top half filled, the bottom row filled, and in each of the k rows above the bottom row
+// one filled cell, at the right end and the left end in turn, so that each row fills in the
+// direction opposite to the row below it.
+GridCells cascade_cells(int32_t n, int32_t m, int32_t k) {
+    GridCells g{n, m, std::vector<std::string>(static_cast<size_t>(n), std::string(static_cast<size_t>(m), '.'))};
+    for (int32_t i = 0; i < n / 2; ++i) g.rows[static_cast<size_t>(i)].assign(static_cast<size_t>(m), '#');
+    g.rows[static_cast<size_t>(n - 1)].assign(static_cast<size_t>(m), '#');
+    for (int32_t r = 1; r <= k; ++r) g.rows[static_cast<size_t>(n - 1 - r)][r % 2 ? static_cast<size_t>(m - 1) : 0] = '#';
+    return g;
+}
+
 GridCells grid_cells(Rng& rng, const GridOptions& options) {
+    if (options.cascade > 0) return cascade_cells(options.rows, options.cols, options.cascade);
     GridCells g;
     g.n = static_cast<int32_t>(draw_or(rng, options.rows, 1, options.max_side));
     g.m = static_cast<int32_t>(draw_or(rng, options.cols, 1, options.max_side));
@@ -143,6 +155,15 @@ std::string formula_test(Rng& rng, const FormulaOptions& options) {
 std::string text_test(Rng& rng, const TextOptions& options) {
     static const char kOther[] = "AZ09#-_";
     const int64_t length = options.length >= 0 ? options.length : rng.range(0, options.max_length);
+    if (options.pairs_at_end) {
+        // '#' matches no scan; the pairs stand apart, so that no other pair occurs.
+        std::string pairs;
+        for (char a = 'a'; a <= 'z'; ++a)
+            for (char b = 'a'; b <= 'z'; ++b)
+                if (a != 'z' || b != 'z') pairs += std::string(pairs.empty() ? "" : "#") + a + b;
+        const std::string text = std::string(static_cast<size_t>(length) - pairs.size(), '#') + pairs;
+        return std::to_string(text.size()) + "\n" + text + "\n";
+    }
     std::string text = options.alphabet_first ? "abcdefghijklmnopqrstuvwxyz" : "";
     for (int64_t i = 0; i < length; ++i)
         text += rng.chance(options.percent_other)
@@ -157,6 +178,12 @@ std::string check_grid(const GridOptions& o) {
     if (o.cols < 0 || o.cols > kGridMaxSide) return "columns must be 1 to " + limit;
     if ((o.rows == 0 || o.cols == 0) && (o.max_side < 1 || o.max_side > kGridMaxSide))
         return "the largest side must be 1 to " + limit;
+    if (o.cascade < 0) return "the cascade rows cannot be negative";
+    if (o.cascade > 0 && (o.rows == 0 || o.cols == 0)) return "a cascade needs --rows and --cols (or --max)";
+    if (o.cascade > 0 && o.cols < 2) return "a cascade needs at least 2 columns";
+    if (o.cascade > 0 && o.rows < 2 * o.cascade + 3)
+        return "a cascade of " + std::to_string(o.cascade) + " rows needs at least " +
+               std::to_string(2 * o.cascade + 3) + " rows";
     return percent_problem("the filled share", o.percent_filled);
 }
 
@@ -224,6 +251,8 @@ std::string check_text(const TextOptions& o) {
     if (o.length < 0 && (o.max_length < 0 || o.max_length > kTextMaxLength))
         return "the largest length must be 0 to " + limit;
     if (o.letters < 1 || o.letters > 26) return "the letters must be 1 to 26";
+    if (o.pairs_at_end && (o.length < 2024 || o.alphabet_first))
+        return "--pairs-at-end needs a --length of at least 2024 (or --max), and no --alphabet";
     return percent_problem("the share of other characters", o.percent_other);
 }
 

@@ -19,6 +19,7 @@ struct GridOptions {
     int32_t cols = 0;                        // 0: drawn from 1..max_side
     int32_t max_side = 8;
     int32_t percent_filled = 60;
+    int32_t cascade = 0;                     // >0: a cascade of this many rows (needs rows and cols)
 };
 constexpr int32_t kGridMaxSide = 999;        // f_queue's table, the smallest of the fast solvers
 
@@ -93,6 +94,7 @@ struct TextOptions {
     int32_t letters = 26;                    // the text uses the first `letters` letters
     int32_t percent_other = 0;               // characters outside a..z ('A', '0', '#', ...)
     bool alphabet_first = false;             // begin with a..z, so that the answer is a pair
+    bool pairs_at_end = false;               // every pair but zz at the end (needs a length >= 2024)
 };
 constexpr int32_t kTextMaxLength = 1000000;
 
