@@ -165,6 +165,27 @@ TEST(Runner, HelperGivesEachRunItsOwnPeak) {
     EXPECT_EQ(ballast[12345], 1);
 }
 
+TEST(Runner, BatchesGiveEachRunItsResultInOrder) {
+    // Forked here, then through the helper (one exchange for the batch): each run as alone.
+    for (const bool helped : {false, true}) {
+        SCOPED_TRACE(helped ? "through the helper" : "forked here");
+        if (helped) run_through_helper(program_path("pset_runner"));
+        RunOptions sum, crash;
+        sum.time_limit = crash.time_limit = kTestTimeLimit;
+        sum.input = "1 2 3\n";
+        crash.input = "1\n";
+        RunOptions other = sum;
+        other.input = "40 2\n";
+        const std::vector<RunResult> r = run_programs_at({{fixture("x_sum"), "x", sum},
+                                                          {fixture("x_crash"), "x", crash},
+                                                          {fixture("x_sum"), "x", other}});
+        ASSERT_EQ(r.size(), 3u);
+        EXPECT_EQ(r[0].output, "6\n");
+        EXPECT_EQ(r[1].signal, SIGSEGV);
+        EXPECT_EQ(r[2].output, "42\n");
+    }
+}
+
 TEST(Judge, ComparesByTokens) {
     const std::pair<std::string, std::string> same[] = {
         {"4\n", "4"}, {"1 2\r\n", "1\n2"}, {"", " \n\t"}, {"  WIN", "WIN\n\n"}};
