@@ -33,7 +33,6 @@ std::optional<int64_t> integer(const std::string& word) {
 
 bool in_32_bits(int64_t v) { return v >= INT32_MIN && v <= INT32_MAX; }
 
-uint64_t magnitude(int64_t v) { return v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v); }
 
 std::string plural(int64_t n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
@@ -151,9 +150,19 @@ std::string check_signs(const std::string& text) {
     const uint64_t n = t->signs.size();
     if (n < 1 || n > static_cast<uint64_t>(gen::kSignMaxLength))
         return "the length must be 1 to " + std::to_string(gen::kSignMaxLength);
-    // The bound of the generator: every sum a solver forms stays below 2^61.
-    const uint64_t cost = std::max(magnitude(t->unit), magnitude(t->surcharge));
-    if (cost > (uint64_t{1} << 61) / (4 * (n + 2))) return "costs this large can leave the 64-bit range";
+    // Every sum of the prefix recurrence (evaluated in 128 bits, as i_split_a forms it) stays
+    // within 2^63 - 2^61, which leaves room for the start value 2^61 - 1 of i_bits_a.
+    const i128 limit = (i128{1} << 63) - (i128{1} << 61), a = t->unit, b = t->surcharge;
+    i128 minus = 0, plus = 0, best_outside = 0, best_inside = 0;
+    for (char sign : t->signs) {
+        (sign == '-' ? minus : plus) += 1;
+        const i128 outside = a * minus + best_outside, inside = a + b + a * plus + best_inside;
+        const i128 f = std::min(outside, inside);
+        best_outside = std::min(best_outside, f - a * minus);
+        best_inside = std::min(best_inside, f - a * plus);
+        for (i128 v : {a * minus, a * plus, a + b, outside, inside, best_outside, best_inside})
+            if (v > limit || v < -limit) return "costs this large can leave the 64-bit range";
+    }
     return "";
 }
 
@@ -275,11 +284,12 @@ std::optional<std::vector<Command>> parse_commands(const std::string& text) {
         const std::vector<std::string> w = words(line);
         if (w.empty()) return std::nullopt;
         Command c;
-        if (w[0] == "print" && w.size() == 2) {
+        if (w[0].size() > 10) return std::nullopt;   // h_prefix reads a command word of at most 10
+        if (w[0][0] == 'p' && w.size() == 2) {      // the first character alone decides the kind
             const std::optional<int64_t> x = integer(w[1]);
             if (!x) return std::nullopt;
             c.x = *x;
-        } else if (w[0] == "jump" && w.size() == 3) {
+        } else if (w[0][0] != 'p' && w.size() == 3) {
             const std::optional<int64_t> a = integer(w[1]), b = integer(w[2]);
             if (!a || !b) return std::nullopt;
             c.print = false;
