@@ -9,7 +9,8 @@
 # and runs afl-fuzz on it for N seconds (default 120) in its own scratch directory, where it
 # reads "<letter>.in" as always (afl-fuzz -f). Up to J programs (default: the number of
 # cores) are fuzzed at once. At the end it prints, per program: the time fuzzed, executions,
-# bitmap coverage, edges found, and the crashes, memory-limit aborts and hangs saved.
+# bitmap coverage, edges found, the crashes, memory-limit aborts and hangs saved, and how
+# many of those hangs run past the timeout again when replayed alone (not in --smoke).
 # Findings stay in fuzz/work/<program>/out/default/{crashes,hangs}/ until the next run of
 # that program.
 #
@@ -193,11 +194,26 @@ triage() {
   echo "$memory $other"
 }
 
-printf '\n%-14s %6s %10s %8s %9s %11s %7s %6s %5s\n' program seconds executions exec/s \
-  coverage edges crashes memory hangs
+# Replays every saved hang of a program once, alone, with its hang timeout, and prints how
+# many run past it again: the program's own long work or a true hang. The others only met a
+# machine too busy (the fuzzers running side by side) within the timeout.
+hangs_again() {
+  local name=$1 timeout_ms=$2 letter=${1:0:1} dir="$work/$1" again=0 f
+  for f in "$dir"/out/default/hangs/id:*; do
+    [ -f "$f" ] || continue
+    rm -rf "$dir/replay" && mkdir -p "$dir/replay" && cp "$f" "$dir/replay/$letter.in"
+    (cd "$dir/replay" && timeout "$(((timeout_ms + 999) / 1000))" "$dir/$name" >/dev/null 2>&1) ||
+      [ $? != 124 ] || again=$((again + 1))
+  done
+  rm -rf "$dir/replay"
+  echo "$again"
+}
+
+printf '\n%-14s %6s %10s %8s %9s %11s %7s %6s %5s %5s\n' program seconds executions exec/s \
+  coverage edges crashes memory hangs again
 crashed=0
 for entry in "${selected[@]}"; do
-  read -r name _ _ grows <<<"$entry"
+  read -r name _ timeout grows <<<"$entry"
   stats="$work/$name/out/default/fuzzer_stats"
   if [ ! -f "$stats" ]; then
     printf '%-14s %s\n' "$name" "no statistics: see $work/$name/afl.log"
@@ -206,10 +222,13 @@ for entry in "${selected[@]}"; do
   fi
   read -r memory other < <(triage "$name")
   hangs=$(stat_of saved_hangs "$stats")
-  printf '%-14s %6s %10s %8s %9s %11s %7s %6s %5s\n' "$name" "$(stat_of run_time "$stats")" \
+  again=-                                   # the smoke run stays short: no replays
+  [ $smoke = 1 ] || again=$(hangs_again "$name" "$timeout")
+  printf '%-14s %6s %10s %8s %9s %11s %7s %6s %5s %5s\n' "$name" "$(stat_of run_time "$stats")" \
     "$(stat_of execs_done "$stats")" "$(stat_of execs_per_sec "$stats")" \
     "$(stat_of bitmap_cvg "$stats")" \
-    "$(stat_of edges_found "$stats")/$(stat_of total_edges "$stats")" "$other" "$memory" "$hangs"
+    "$(stat_of edges_found "$stats")/$(stat_of total_edges "$stats")" "$other" "$memory" "$hangs" \
+    "$again"
   [ "$other" = 0 ] || crashed=1
   [ "$memory" = 0 ] || [ "$grows" = memory ] || crashed=1
 done

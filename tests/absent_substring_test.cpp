@@ -66,21 +66,15 @@ TEST(AbsentSubstring, AgreesWithTheModelOnRandomTexts) {
     Rng rng(20261220);
     for (int k = 0; k < 300; ++k) {
         // Few letters make missing pairs likely; many make every letter occur.
-        gen::TextOptions options;
-        options.max_length = 400;
-        options.letters = static_cast<int32_t>(rng.range(2, 26));
-        options.percent_other = 5;
-        options.alphabet_first = rng.chance(30);
-        const std::string input = gen::text_test(rng, options);
+        const int64_t letters = rng.range(2, 26);
+        const bool alphabet = rng.chance(30);
+        const std::string input =
+            generated(rng, "G", {{"max-length", 400}, {"letters", letters}, {"other", 5}, {"alphabet", alphabet}});
         const std::vector<std::string> t = tokens_of(input);
         const std::string text = t.size() > 1 ? t[1] : "";
         SCOPED_TRACE("g.in: " + input);
         expect_answer(run_program("g_absent", "g", input), first_absent(text));
     }
-}
-
-TEST(AbsentSubstring, FileProblemsAreRefused) {
-    expect_file_problems_refused("g_absent", "g", "1\na\n");
 }
 
 }  // namespace

@@ -54,9 +54,7 @@ int64_t formula_t(const std::vector<Command>& list, bool narrow) {
     return static_cast<int64_t>(t);
 }
 
-std::string answer_of(const std::string& program, int64_t t) {
-    return program == std::string("h_stream") ? std::to_string(t) + "\n" : std::to_string(t);
-}
+std::string answer_of(const std::string& program, int64_t t) { return answer_bytes(program, std::to_string(t)); }
 
 // ---------------------------------------------------------------------------------------
 // The solvers.
@@ -146,10 +144,6 @@ TEST(CommandList, TheTablesOfH_streamHoldFewerThan200000Commands) {
     list += "jump 1 1\n";                   // the 200000th command
     expect_refused(run_program("h_stream", "h", list), "h_stream");
     expect_answer(run_program("h_prefix", "h", list), "399998");   // no fixed bound
-}
-
-TEST(CommandList, FileProblemsAreRefused) {
-    for (const char* program : kSolvers) expect_file_problems_refused(program, "h", "print 1\n");
 }
 
 // A list of our own: mixed command words, separators and number sizes. With wide unset

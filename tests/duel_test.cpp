@@ -78,8 +78,4 @@ TEST(Duel, AgreesWithAModel) {
     }
 }
 
-TEST(Duel, FileProblemsAreRefused) {
-    for (const char* program : {"a_duel_a", "a_duel_b"}) expect_file_problems_refused(program, "a", "1 1 1 1\n");
-}
-
 }  // namespace

@@ -36,9 +36,7 @@ TEST(Formula, Cases) {
 TEST(Formula, AgreesWithTheFormulaOnRandomInputs) {
     Rng rng(20261220);
     for (int k = 0; k < 300; ++k) {
-        gen::FormulaOptions options;
-        options.max_value = 300;
-        const std::string input = gen::formula_test(rng, options);
+        const std::string input = generated(rng, "D", {{"max-value", 300}});
         const std::vector<std::string> t = tokens_of(input);
         int64_t x[6];
         for (int i = 0; i < 6; ++i) x[i] = std::stoll(t[i]);
@@ -47,10 +45,6 @@ TEST(Formula, AgreesWithTheFormulaOnRandomInputs) {
         SCOPED_TRACE("d.in: " + input);
         expect_answer(run_program("d_formula", "d", input), want);
     }
-}
-
-TEST(Formula, FileProblemsAreRefused) {
-    expect_file_problems_refused("d_formula", "d", "0 7 5 3 9 0\n");
 }
 
 }  // namespace

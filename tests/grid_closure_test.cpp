@@ -11,10 +11,7 @@ namespace {
 const char* const kPrograms[] = {"f_stack_a", "f_stack_b", "f_shuffle", "f_rays",
                                  "f_rays_diag", "f_list",    "f_queue"};
 
-// The bytes of "f.out": every program ends the number with a line feed but f_queue.
-std::string answer(const std::string& program, int32_t count) {
-    return std::to_string(count) + (program == "f_queue" ? "" : "\n");
-}
+std::string answer(const std::string& program, int32_t count) { return answer_bytes(program, std::to_string(count)); }
 
 std::string repeat(char c, int32_t times) { return std::string(static_cast<std::size_t>(times), c); }
 
@@ -108,33 +105,14 @@ std::string corner_grid(int32_t n, int32_t m) {
     return text;
 }
 
-// The largest side that each program's table takes.
-const std::pair<std::string, int32_t> kLargestSide[] = {
-    {"f_stack_a", 1000}, {"f_stack_b", 1000}, {"f_shuffle", 1099}, {"f_rays", 1099},
-    {"f_rays_diag", 1099}, {"f_list", 1099}, {"f_queue", 999}};
-
 TEST(GridClosure, LargestGrids) {
     // f_stack_b completes only its seed, the block at the top left.
-    for (const auto& [program, side] : kLargestSide) {
+    for (const std::string program : kPrograms) {
         SCOPED_TRACE(program);
+        const auto side = static_cast<int32_t>(facts_of(program).table_limit);   // the largest its table takes
         expect_answer(run_program(program, "f", corner_grid(side, side)),
                       answer(program, program == "f_stack_b" ? 7 : 8));
     }
-}
-
-TEST(GridClosure, DimensionsAboveTheTableAreRefused) {
-    for (const auto& [program, limit] : kLargestSide) {
-        SCOPED_TRACE(program);
-        const std::string over = std::to_string(limit + 1);
-        expect_refused(run_program(program, "f", over + " 2\n"), program);
-        expect_refused(run_program(program, "f", "2 " + over + "\n"), program);
-        expect_refused(run_program(program, "f", "0 " + over + "\n"), program);
-    }
-}
-
-TEST(GridClosure, FileProblemsAreRefused) {
-    // f_queue too: its streams are opened before main, but a missing f.in is not answered 0.
-    for (const char* program : kPrograms) expect_file_problems_refused(program, "f", "2 2\n##\n#.\n");
 }
 
 bool is_filled(const Grid& g, int32_t i, int32_t j) {

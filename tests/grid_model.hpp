@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "generators.hpp"
+#include "harness.hpp"
 #include "rng.hpp"
 
 struct Grid {
@@ -35,17 +35,11 @@ inline Grid make_grid(const std::vector<std::string>& rows) {
 }
 
 // Size from 1..max_side each, then every cell filled with the given chance: the generator
-// of `pset gen f` (tools/testkit/generators.hpp), so that both draw the same grids.
+// of `pset gen f` (tools/problems/grid_closure.cpp), so that both draw the same grids.
 inline Grid random_grid(Rng& rng, int32_t max_side, int32_t percent_filled) {
-    gen::GridOptions options;
-    options.max_side = max_side;
-    options.percent_filled = percent_filled;
-    const gen::GridCells cells = gen::grid_cells(rng, options);
-    Grid g;
-    g.n = cells.n;
-    g.m = cells.m;
-    g.rows = cells.rows;
-    return g;
+    const std::vector<std::string> lines =
+        tokens_of(generated(rng, "F", {{"max-side", max_side}, {"fill", percent_filled}}));
+    return make_grid(std::vector<std::string>(lines.begin() + 2, lines.end()));
 }
 
 // The grid closed under the rule.

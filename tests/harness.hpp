@@ -3,11 +3,14 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "generators.hpp"
+#include "problem.hpp"
 #include "rng.hpp"
 #include "runner.hpp"
 
@@ -62,16 +65,26 @@ inline void expect_refused(const RunResult& r, const std::string& program) {
     EXPECT_EQ(r.out, "");
 }
 
-// A missing input file, and an output file that cannot be created (a directory stands in its
-// place: the tests run as root, so permissions alone would stop nothing), are refused.
-inline void expect_file_problems_refused(const std::string& program, const std::string& letter,
-                                         const std::string& good_input) {
-    SCOPED_TRACE(program + " with no " + letter + ".in, then with " + letter + ".out a directory");
-    expect_refused(run_with(program, letter, {}), program);
-    RunOptions blocked;
-    blocked.input = good_input;
-    blocked.output_is_directory = true;
-    expect_refused(run_with(program, letter, blocked), program);
+// What the problem modules know of a program (tools/problems): its table limit and whether
+// its answer ends with a line break. Fails the test for a program that no module lists.
+inline const problems::Program& facts_of(const std::string& program) {
+    static const problems::Program none;
+    const problems::Program* p = problems::find_program(program).second;
+    EXPECT_NE(p, nullptr) << program << " is in no problem module";
+    return p ? *p : none;
+}
+
+// The bytes of "<letter>.out" for an answer: the text and the program's own line end.
+inline std::string answer_bytes(const std::string& program, const std::string& text) {
+    return facts_of(program).line_end ? text + "\n" : text;
+}
+
+// A test of a problem's generator (tools/problems) drawn from rng, the options as in `set`
+// and the rest at their defaults.
+inline std::string generated(Rng& rng, const std::string& problem,
+                             const std::vector<std::pair<std::string, int64_t>>& set) {
+    const problems::Request r = problems::request(problem, set);
+    return r.problem->generate(rng, problems::resolved(r));
 }
 
 // The white-space-separated tokens of an input file, to read back a generated test.
@@ -80,4 +93,42 @@ inline std::vector<std::string> tokens_of(const std::string& text) {
     std::vector<std::string> tokens;
     for (std::string t; in >> t;) tokens.push_back(t);
     return tokens;
+}
+
+// A private folder for files that a test writes, removed at the end.
+struct TempDir {
+    std::filesystem::path path;
+    TempDir() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "pset_test.XXXXXX").string();
+        path = mkdtemp(pattern.data());
+    }
+    ~TempDir() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    std::string write(const std::string& name, const std::string& bytes) const {
+        const std::filesystem::path file = path / name;
+        std::filesystem::create_directories(file.parent_path());
+        std::ofstream(file, std::ios::binary) << bytes;
+        return file.string();
+    }
+};
+
+// Runs pset with these arguments in a fresh directory of its own.
+inline RunResult run_pset(const std::vector<std::string>& args) {
+    RunOptions options;
+    options.args = args;
+    options.time_limit = kTestTimeLimit;
+    return run_program_at(program_path("pset"), "x", options);
+}
+
+// Runs pset with these arguments in the folder `dir`, as a user in that folder would.
+inline RunResult run_pset_in(const std::string& dir, std::vector<std::string> args) {
+    RunOptions options;
+    options.args = {"-c", "cd \"$0\" && exec \"$@\"", dir, program_path("pset")};
+    options.args.insert(options.args.end(), args.begin(), args.end());
+    options.time_limit = kTestTimeLimit;
+    return run_program_at("/bin/sh", "x", options);
 }

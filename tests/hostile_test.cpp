@@ -11,13 +11,15 @@
 //   sound()        either of the two above; only where the rules leave the choice open
 //   slow_by_design()  not run: the program's own specified work on this input takes minutes
 //                  or hours (the quadratic solvers at a million signs, the one-completion
-//                  sweeps on a large grid that fills); each such pair shows as a skipped
-//                  test of its own, Corpus/SlowByDesign.NotRun/<program>__<case>
+//                  sweeps on a large grid that fills); the pairs are named in one line of
+//                  the output of HostileCorpus.NamesThePairsSlowByDesign
 // Never a signal, a sanitizer report (exit 86 or 87 in the sanitizer build) or a hang: every
 // run has a time bound. A program that is not built yet is skipped.
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <iostream>
 #include <optional>
 #include <set>
 #include <string>
@@ -89,13 +91,6 @@ Programs join(std::initializer_list<Programs> groups) {
 const Programs kF = join({kFStream, kFScanf});
 const Programs kSolvers = join({kA, kC, kD, kF, kG, kH, kI});
 
-// The answer text with the program's own line end: these write none, all others one '\n'.
-std::string ends(const std::string& program, const std::string& text) {
-    static const std::set<std::string> bare = {"a_duel_b", "c_sum",    "c_rounds",
-                                               "f_queue",  "h_prefix", "i_dp"};
-    return bare.count(program) ? text : text + "\n";
-}
-
 Expectations each(const Programs& programs, const Expect& e) {
     Expectations out;
     for (const std::string& p : programs) out.emplace_back(p, e);
@@ -106,7 +101,7 @@ Expectations each(const Programs& programs, const Expect& e) {
 Expectations each_answers(const Programs& programs, const std::string& text,
                           double seconds = kQuick) {
     Expectations out;
-    for (const std::string& p : programs) out.emplace_back(p, answer(ends(p, text), seconds));
+    for (const std::string& p : programs) out.emplace_back(p, answer(answer_bytes(p, text), seconds));
     return out;
 }
 
@@ -307,22 +302,22 @@ std::vector<Case> build_corpus() {
              {"columns_2_pow_32_plus_2", "2 4294967298\n##\n#.\n"},
              {"dimensions_past_the_64_bit_range", "9223372036854775808 9223372036854775808\n"}})
         c.push_back({name, dims, each(kF, refused())});
-    // Each table's own limit: the largest grid it takes, and one row or column more.
-    const std::vector<std::pair<std::string, int32_t>> limits = {
-        {"f_stack_a", 1000},   {"f_stack_b", 1000},    {"f_shuffle", 1099}, {"f_rays", 1099},
-        {"f_rays_diag", 1099}, {"f_list", 1099},       {"f_sweep_a", 1000}, {"f_sweep_b", 1000},
-        {"f_sweep_e", 1000},   {"f_sweep_small", 100}, {"f_sweep_c", 1000}, {"f_sweep_d", 40},
-        {"f_queue", 999}};
-    for (const auto& [program, limit] : limits) {
+    // Each table's own limit (as the problem module has it): the largest grid it takes, and
+    // one row or column more, also beside two rows or none.
+    for (const problems::Program& facts : problems::find("F")->programs) {
+        const std::string& program = facts.name;
+        const auto limit = static_cast<int32_t>(facts.table_limit);
         const std::string past = std::to_string(limit + 1);
         c.push_back({"one_row_past_the_table", past + " 1\n#\n", {{program, refused()}}});
         c.push_back({"one_column_past_the_table", "1 " + past + "\n#\n", {{program, refused()}}});
+        c.push_back({"two_rows_one_column_past_the_table", "2 " + past + "\n", {{program, refused()}}});
+        c.push_back({"no_rows_one_column_past_the_table", "0 " + past + "\n", {{program, refused()}}});
         const bool dots = program == "f_sweep_small";  // it fills the "." cells
         c.push_back({"the_largest_grid_of_the_table",
                      Input([limit = limit, dots] {
                          return corner_grid(limit, dots ? '.' : '#', dots ? '#' : '.');
                      }),
-                     {{program, answer(ends(program, "4"))}}});
+                     {{program, answer(answer_bytes(program, "4"))}}});
     }
     c.push_back(
         {"a_1000_by_1000_grid_cut_off_after_the_dimensions", "1000 1000\n",
@@ -614,7 +609,7 @@ void expect(const RunResult& r, const std::string& program, const Expect& e) {
             else
                 expect_some_answer(r);
             break;
-        case Kind::not_run: break;  // never run: see SlowByDesign below
+        case Kind::not_run: break;  // never run: named by NamesThePairsSlowByDesign below
     }
 }
 
@@ -643,21 +638,18 @@ TEST_P(Hostile, Corpus) {
 
 INSTANTIATE_TEST_SUITE_P(EverySolver, Hostile, testing::ValuesIn(kSolvers), test_name);
 
-// The (program, case) pairs that the corpus does not run, each a skipped test, so that a run
-// lists them instead of passing over them in silence.
-std::vector<std::string> slow_pairs() {
-    std::vector<std::string> pairs;
+// The (program, case) pairs that the corpus does not run, named in one line of the test's
+// output, so that a run lists them instead of passing over them in silence.
+TEST(HostileCorpus, NamesThePairsSlowByDesign) {
+    std::string pairs;
     for (const Case& c : build_corpus())
         for (const auto& [p, e] : c.expect)
-            if (e.kind == Kind::not_run) pairs.push_back(p + "__" + c.name);
-    return pairs;
+            if (e.kind == Kind::not_run) {
+                EXPECT_NE(std::find(kSolvers.begin(), kSolvers.end(), p), kSolvers.end()) << p;
+                pairs += (pairs.empty() ? "" : ", ") + p + " on " + c.name;
+            }
+    std::cout << "not run, slow by design: " << (pairs.empty() ? "none" : pairs) << "\n";
 }
-
-class SlowByDesign : public testing::TestWithParam<std::string> {};
-
-TEST_P(SlowByDesign, NotRun) { GTEST_SKIP() << "not run: slow by design"; }
-
-INSTANTIATE_TEST_SUITE_P(Corpus, SlowByDesign, testing::ValuesIn(slow_pairs()), test_name);
 
 // --- The generators: hostile argument lists ----------------------------------------------
 

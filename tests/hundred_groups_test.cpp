@@ -113,12 +113,10 @@ int64_t groups_of(const std::string& input) {
 TEST(HundredGroups, TrueSplits) {
     Rng rng(20261220);
     for (int k = 0; k < 200; ++k) {
-        gen::GroupOptions options;
-        options.groups = static_cast<int32_t>(rng.range(1, 30));
-        options.max_parts = 6;
-        options.zeros = rng.chance(20);
-        if (!gen::check_group(options).empty()) continue;   // more than c_rounds' 127 values
-        const std::string input = gen::group_test(rng, options);
+        const problems::Request options =
+            problems::request("C", {{"groups", rng.range(1, 30)}, {"parts", 6}, {"zeros", rng.chance(20)}});
+        if (!problems::check_request(options).empty()) continue;   // more than c_rounds' 127 values
+        const std::string input = options.problem->generate(rng, options.values);
         const int64_t groups = groups_of(input);
         SCOPED_TRACE("c.in: " + input);
         expect_answer(run_program("c_sum", "c", input), std::to_string(groups));
@@ -139,11 +137,9 @@ TEST(HundredGroups, SearchOnSmallTrueSplits) {
     int32_t answered = 0;
     const int32_t searches = 200;
     for (int k = 0; k < searches; ++k) {
-        gen::GroupOptions options;
-        options.groups = static_cast<int32_t>(rng.range(1, 4));
-        options.max_parts = 3;
-        options.zeros = rng.chance(20);
-        const std::string input = gen::group_test(rng, options);
+        const int64_t groups_asked = rng.range(1, 4);
+        const bool zeros = rng.chance(20);
+        const std::string input = generated(rng, "C", {{"groups", groups_asked}, {"parts", 3}, {"zeros", zeros}});
         const int64_t groups = groups_of(input);
         SCOPED_TRACE("c.in: " + input);
         const RunResult r = run_program("c_search", "c", input);
@@ -203,10 +199,6 @@ TEST(HundredGroups, RoundsSaysWhatItRefuses) {
         expect_refused(r, "c_rounds");
         EXPECT_EQ(r.err, "c_rounds: " + refusal.reason + "\n");
     }
-}
-
-TEST(HundredGroups, FileProblemsAreRefused) {
-    for (const char* program : kPrograms) expect_file_problems_refused(program, "c", "1\n100\n");
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // pset's commands on the problem set's data, each on small data of its own: `pset generate`
-// (tests and answers written, skipped when up to date, checked byte for byte) and `pset time`
-// (the limits in the solutions file, the rule that derives a limit, and the command on the
-// quadratic solvers of problem I).
+// (tests and answers written, skipped when up to date, checked byte for byte), `pset
+// validate` (the shipped samples and invalid tests, and its findings), `pset time` (the limits
+// in the solutions file, the rule that derives a limit, and the command on the quadratic
+// solvers of problem I) and `pset run` on the data (limits, validation first, stored answers).
 #include "harness.hpp"
 
 #include <filesystem>
@@ -158,6 +159,38 @@ TEST(Generate, RefusesAPlanThatCannotBeFollowed) {
     const RunResult r = pset({"generate", "--solutions", repo.solutions(), "--data", repo.path("out")});
     EXPECT_EQ(describe_end(r), "exit 1");
     EXPECT_NE(r.out.find("big: pset gen h --commands 200000 did not write a test (exit 2)"), std::string::npos)
+        << r.out;
+}
+
+// The shipped data: every sample inside its problem's contract, every invalid test rejected
+// at the line its plan gives.
+TEST(Validate, TheShippedSamplesAndInvalidTests) {
+    const RunResult r = pset({"validate", "--tests", std::string(PSET_SOURCE_DIR) + "/samples"});
+    EXPECT_EQ(describe_end(r), "exit 0") << r.out << r.err;
+    const std::vector<std::string> letters = {"A", "C", "D", "F", "G", "H", "I"};
+    for (const std::string& letter : letters)
+        EXPECT_NE(r.out.find("problem " + letter + ": "), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find(" invalid:"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("accepted"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("not at line"), std::string::npos) << r.out;
+}
+
+TEST(Validate, NamesAnInvalidTestAndAnInvalidTestThatPasses) {
+    Repo repo;
+    write_problem_h(repo);
+    repo.write("tests/fine.in", "print 4\njump 1 2\n");
+    repo.write("tests/jumps_ahead.in", "print 4\njump 3 2\n");
+    repo.write("testdata/h/plan.json", R"({"invalid": [
+        {"name": "jump_ahead", "line": 2, "why": "the wrong line"},
+        {"name": "fine_after_all", "line": 1, "why": "a valid test"}]})");
+    repo.write("testdata/h/invalid/fine_after_all.in", "print 1\n");
+    const RunResult r = pset({"validate", "h", "--solutions", repo.solutions(), "--tests", repo.path("tests")});
+    EXPECT_EQ(describe_end(r), "exit 1") << r.out << r.err;
+    EXPECT_NE(r.out.find("2 tests in"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("1 valid, 1 invalid"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("test jumps_ahead is invalid: line 2"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("invalid test fine_after_all is accepted (a valid test)"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("invalid test jump_ahead is rejected at line 1, not at line 2"), std::string::npos)
         << r.out;
 }
 

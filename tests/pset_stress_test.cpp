@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "judge.hpp"
-#include "shrink.hpp"
+#include "gen_cli.hpp"
 #include "stress.hpp"
 
 namespace fs = std::filesystem;
@@ -28,11 +28,10 @@ const SolutionsFile& solutions_file() {
 int32_t cores() { return static_cast<int32_t>(std::max(1u, std::thread::hardware_concurrency())); }
 
 // The generator options of a problem from the words of a command line, as pset takes them.
-GenRequest options_for(const std::string& letter, std::vector<std::string> words) {
-    GenRequest r;
-    r.letter = letter;
+problems::Request options_for(const std::string& letter, std::vector<std::string> words) {
+    problems::Request r;
     CLI::App app;
-    add_gen_options(app, r, letter);
+    add_gen_options(app, r, *problems::find(letter));
     std::reverse(words.begin(), words.end());
     app.parse(words);
     return r;
@@ -103,59 +102,61 @@ bool splits_into_hundreds(const std::vector<int64_t>& v) {
 
 // The contract of each problem, as the generator options `o` bound it (shrinking only
 // moves numbers towards 0): empty when the test keeps it.
-std::string outside(const GenRequest& o, const std::string& test) {
+std::string outside(const problems::Request& o, const std::string& test) {
+    const auto option = [&](const char* name) { return problems::value(o, name); };
+    const std::string& letter = o.problem->letter;
     const std::vector<std::string> lines = lines_of(test);
     const std::vector<int64_t> v = numbers_in(test);
     auto within = [](int64_t x, int64_t lo, int64_t hi) {
         return std::min<int64_t>(lo, 0) <= x && x <= std::max<int64_t>(hi, 0);
     };
-    if (o.letter == "F") {
+    if (letter == "F") {
         if (v.size() < 2 || v[0] < 1 || v[0] > 999 || v[1] < 1 || v[1] > 999) return "sides";
         if (lines.size() != static_cast<size_t>(v[0]) + 1) return "rows";
         for (size_t i = 1; i < lines.size(); ++i)
             if (lines[i].size() != static_cast<size_t>(v[1]) || lines[i].find_first_not_of("#.") != std::string::npos)
                 return "row " + std::to_string(i);
-    } else if (o.letter == "I") {
+    } else if (letter == "I") {
         if (lines.size() != 3 || v.size() != 3 || v[0] < 1 || lines[1].size() != static_cast<size_t>(v[0]) ||
             lines[1].find_first_not_of("+-") != std::string::npos)
             return "signs";
-        if (!within(v[1], o.sign.min_cost, o.sign.max_cost) || !within(v[2], o.sign.min_cost, o.sign.max_cost))
+        if (!within(v[1], option("min-cost"), option("max-cost")) || !within(v[2], option("min-cost"), option("max-cost")))
             return "costs";
-    } else if (o.letter == "C") {
+    } else if (letter == "C") {
         if (v.empty() || v[0] != static_cast<int64_t>(v.size()) - 1) return "count";
         const std::vector<int64_t> values(v.begin() + 1, v.end());
         for (int64_t x : values)
             if (x < 0 || x > 100) return "a value";
         // With a leftover asked for, the split is of the values but one (1 to 99).
-        bool split = o.group.leftover == 0 && splits_into_hundreds(values);
-        for (size_t i = 0; i < values.size() && o.group.leftover > 0 && !split; ++i) {
+        bool split = option("leftover") == 0 && splits_into_hundreds(values);
+        for (size_t i = 0; i < values.size() && option("leftover") > 0 && !split; ++i) {
             std::vector<int64_t> rest = values;
             rest.erase(rest.begin() + static_cast<std::ptrdiff_t>(i));
             split = values[i] >= 1 && values[i] <= 99 && splits_into_hundreds(rest);
         }
         if (!split) return "no split";
-    } else if (o.letter == "H") {
+    } else if (letter == "H") {
         for (size_t j = 1; j <= lines.size(); ++j) {
             const std::vector<int64_t> w = numbers_in(lines[j - 1]);
             if (lines[j - 1].rfind("print ", 0) == 0 && w.size() == 1) {
-                if (!within(w[0], o.command.min_print, o.command.max_print)) return "a print value";
+                if (!within(w[0], option("min-print"), option("max-print"))) return "a print value";
             } else if (lines[j - 1].rfind("jump ", 0) == 0 && w.size() == 2) {
                 if (w[0] < 1 || w[0] > static_cast<int64_t>(j)) return "a target on line " + std::to_string(j);
-                if (!within(w[1], o.command.min_repeat, o.command.max_repeat)) return "a repeat count";
+                if (!within(w[1], option("min-repeat"), option("max-repeat"))) return "a repeat count";
             } else {
                 return "line " + std::to_string(j);
             }
         }
-    } else if (o.letter == "A") {
+    } else if (letter == "A") {
         if (lines.size() != 1 || v.size() != 4) return "four numbers";
-        if (!within(v[0], 0, o.duel.max_hit) || !within(v[2], 0, o.duel.max_hit) || v[0] + v[2] == 0) return "hits";
-        if (!within(v[1], o.duel.min_health, o.duel.max_health) || !within(v[3], o.duel.min_health, o.duel.max_health))
+        if (!within(v[0], 0, option("max-hit")) || !within(v[2], 0, option("max-hit")) || v[0] + v[2] == 0) return "hits";
+        if (!within(v[1], option("min-health"), option("max-health")) || !within(v[3], option("min-health"), option("max-health")))
             return "health";
-    } else if (o.letter == "D") {
+    } else if (letter == "D") {
         if (lines.size() != 1 || v.size() != 6) return "six numbers";
         for (int64_t x : v)
-            if (!within(x, -o.formula.max_value, o.formula.max_value)) return "a value";
-    } else if (o.letter == "G") {
+            if (!within(x, -option("max-value"), option("max-value"))) return "a value";
+    } else if (letter == "G") {
         if (lines.size() != 2 || v.empty() || static_cast<int64_t>(lines[1].size()) != v[0]) return "length";
     }
     return "";
@@ -190,17 +191,17 @@ TEST(Stress, FindsAndShrinksTheWrongSolutions) {
         EXPECT_LE(r.index, 100) << "found among the first tests";
         EXPECT_LE(r.shrink_tries, 3000) << "shrunk in a bounded number of runs";
         EXPECT_FALSE(r.shrink_cut_short);
-        EXPECT_EQ(generate(r.first), r.first_test) << "the reported command writes the first test again";
+        EXPECT_EQ(problems::generate(r.first), r.first_test) << "the reported command writes the first test again";
 
         const std::vector<std::string> lines = lines_of(r.smallest);
         EXPECT_LE(lines.size(), e.most_lines) << r.smallest;
         EXPECT_EQ(outside(setup.options, r.smallest), "") << r.smallest;
-        if (setup.options.letter == "F") {
+        if (setup.options.problem->letter == "F") {
             const std::vector<int64_t> sides = numbers_in(lines.at(0));
             EXPECT_TRUE(std::string(e.solution) != "f_stack_b" || (sides.at(0) <= 2 && sides.at(1) <= 2)) << r.smallest;
         }
         // The two programs still part on the smallest test, run afresh.
-        const std::string letter(1, static_cast<char>(setup.options.letter[0] - 'A' + 'a'));
+        const std::string letter = setup.options.problem->lower();
         const RunResult reference = run_program(setup.reference, letter, r.smallest);
         const RunResult solution = run_program(setup.solution, letter, r.smallest);
         EXPECT_EQ(judge(setup.solution, solution, answer_of(reference)), e.verdict) << r.smallest;
@@ -335,13 +336,13 @@ const ShrinkCase kShrinkCases[] = {
 TEST(Shrinker, NeverLeavesTheContractAndReachesTheSmallest) {
     for (const ShrinkCase& c : kShrinkCases) {
         SCOPED_TRACE(c.what);
-        const GenRequest base =
+        const problems::Request base =
             options_for(c.options[0], std::vector<std::string>(c.options.begin() + 1, c.options.end()));
         int32_t shrunk_tests = 0;
         for (uint64_t seed = 1; seed <= 6; ++seed) {
-            GenRequest first = base;
+            problems::Request first = base;
             first.seed = seed;
-            const std::string test = generate(first);
+            const std::string test = problems::generate(first);
             if (!c.fails(test)) continue;
             ++shrunk_tests;
             std::mutex mutex;
@@ -375,21 +376,23 @@ TEST(Shrinker, HundredSplitsAgreeWithTheSubsetWalk) {
         const int64_t n = rng.range(0, 9);
         for (int64_t i = 0; i < n; ++i) values.push_back(kinds[rng.range(0, std::size(kinds) - 1)]);
         std::string text = std::to_string(n) + "\n";
-        for (int64_t v : values) text += std::to_string(v) + " ";
+        for (size_t i = 0; i < values.size(); ++i) {
+            if (i > 0) text += ' ';
+            text += std::to_string(values[i]);
+        }
         text += "\n";
         const bool expected = splits_into_hundreds(values);
         splits += expected;
-        GenRequest c;
-        c.letter = "C";
-        ASSERT_EQ(shrink::check_test(c, text).empty(), expected) << text;
+        const problems::Module& c = *problems::find("C");
+        ASSERT_EQ(c.check_kind(text, c.defaults()).empty(), expected) << text;
     }
     EXPECT_GT(splits, 40);
     EXPECT_LT(splits, 360);
 }
 
 TEST(Shrinker, CutsOfCommandsRenumberTheJumps) {
-    const shrink::Steps steps =
-        shrink::smaller_tests("H", "print 1\nprint 2\njump 2 3\nprint 4\njump 4 5\njump 3 6\n");
+    const problems::Steps steps =
+        problems::find("H")->smaller_tests("print 1\nprint 2\njump 2 3\nprint 4\njump 4 5\njump 3 6\n");
     std::vector<std::string> cuts;
     for (size_t i = 0; i < steps.count; ++i) cuts.push_back(steps.make(i));
     // Without command 2: the jump to it now names command 2, the one after the cut.
@@ -400,25 +403,6 @@ TEST(Shrinker, CutsOfCommandsRenumberTheJumps) {
 }
 
 // ---- The command line ----------------------------------------------------------------------
-
-RunResult run_pset(const std::vector<std::string>& args) {
-    RunOptions options;
-    options.args = args;
-    options.time_limit = kTestTimeLimit;
-    return run_program_at(program_path("pset"), "x", options);
-}
-
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "pset_stress_test.XXXXXX").string();
-        path = mkdtemp(pattern.data());
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        fs::remove_all(path, ignored);
-    }
-};
 
 TEST(PsetStress, ReportsSavesAndExits) {
     TempDir dir;
@@ -456,6 +440,38 @@ TEST(PsetStress, ReportsSavesAndExits) {
         EXPECT_EQ(describe_end(r), "exit 2") << bad[1] << " " << r.err;
         EXPECT_EQ(r.err.rfind("pset: ", 0), 0u) << r.err;
     }
+}
+
+// Without a terminal a session still shows that it lives: the header first, then a line
+// every few seconds on standard error.
+TEST(PsetStress, ReportsProgressWithoutATerminal) {
+    const RunResult r = run_pset({"stress", "f_rays", "--time", "7", "--jobs", "2"});
+    EXPECT_EQ(describe_end(r), "exit 0") << r.err;
+    EXPECT_EQ(r.out.rfind("pset stress: f_rays against f_stack_a on tests of `pset gen f`", 0), 0u) << r.out;
+    const std::vector<std::string> lines = lines_of(r.err);
+    EXPECT_GE(lines.size(), 1u) << r.err;
+    for (const std::string& line : lines) EXPECT_EQ(line.rfind("pset stress: ", 0), 0u) << line;
+    EXPECT_EQ(r.err.find('\r'), std::string::npos) << "no status line rewritten in place";
+}
+
+// A verdict that the expectation permits without asking for it (the time limit of a
+// solution slow by design) passes, unless --any asks for every difference; a time-limit
+// failure is reported as found, not shrunk one time limit a step.
+TEST(PsetStress, PermittedVerdictsPassUnlessAskedFor) {
+    const std::vector<std::string> slow = {"stress", "f_sweep_a", "--rows", "300", "--cols", "300",
+                                           "--tests", "2", "--time-limit", "2", "--jobs", "2"};
+    const RunResult passed = run_pset(slow);
+    EXPECT_EQ(describe_end(passed), "exit 0") << passed.err;
+    EXPECT_NE(passed.out.find("no difference in 2 tests"), std::string::npos) << passed.out;
+    EXPECT_NE(passed.out.find("passed over: 2 time limit"), std::string::npos) << passed.out;
+
+    std::vector<std::string> any = slow;
+    any.push_back("--any");
+    const RunResult found = run_pset(any);
+    EXPECT_EQ(describe_end(found), "exit 1") << found.err;
+    EXPECT_NE(found.out.find("f_sweep_a is over the time limit on test 1"), std::string::npos) << found.out;
+    EXPECT_NE(found.out.find("not shrunk: every step of a time-limit failure"), std::string::npos) << found.out;
+    EXPECT_EQ(found.out.find("shrunk in"), std::string::npos) << found.out;
 }
 
 }  // namespace

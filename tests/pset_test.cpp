@@ -19,10 +19,11 @@
 #include <sstream>
 #include <sys/wait.h>
 
-#include "gen_cli.hpp"
+#include "problem.hpp"
 #include "grid_model.hpp"
 #include "judge.hpp"
 #include "matrix.hpp"
+#include "render.hpp"
 #include "solutions.hpp"
 
 namespace fs = std::filesystem;
@@ -31,32 +32,6 @@ using nlohmann::json;
 namespace {
 
 std::string fixture(const std::string& name) { return std::string(PSET_FIXTURE_DIR) + "/" + name; }
-
-// A private folder for files that a test writes, removed at the end.
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "pset_test.XXXXXX").string();
-        path = mkdtemp(pattern.data());
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        fs::remove_all(path, ignored);
-    }
-    std::string write(const std::string& name, const std::string& bytes) const {
-        const fs::path file = path / name;
-        fs::create_directories(file.parent_path());
-        std::ofstream(file, std::ios::binary) << bytes;
-        return file.string();
-    }
-};
-
-RunResult run_pset(const std::vector<std::string>& args) {
-    RunOptions options;
-    options.args = args;
-    options.time_limit = kTestTimeLimit;
-    return run_program_at(program_path("pset"), "x", options);
-}
 
 // ---- The runner and the verdicts, on fake programs of a problem X ----------------------
 
@@ -195,14 +170,53 @@ TEST(Judge, ComparesByTokens) {
     for (const auto& [a, b] : different) EXPECT_FALSE(same_tokens(a, b)) << "'" << a << "' / '" << b << "'";
 }
 
+TEST(Judge, LimitsBeforeCrashesAndRefusals) {
+    // A run stopped at a limit ends by a signal or a failed exit; the limit names it.
+    RunResult killed;
+    killed.signal = 9;
+    RunResult refusing;
+    refusing.exited = true;
+    refusing.status = 1;
+    refusing.err = "x_sum: cannot write x.out\n";
+    const struct {
+        RunResult run;
+        bool timed_out, memory, output;
+        Verdict verdict;
+    } cases[] = {
+        {killed, false, false, false, Verdict::crashed},  {killed, false, true, false, Verdict::memory_limit},
+        {killed, false, false, true, Verdict::output_limit}, {refusing, false, false, true, Verdict::output_limit},
+        {refusing, false, false, false, Verdict::refused}, {killed, true, true, false, Verdict::time_limit},
+    };
+    for (const auto& c : cases) {
+        RunResult r = c.run;
+        r.timed_out = c.timed_out;
+        r.memory_exceeded = c.memory;
+        r.output_exceeded = c.output;
+        EXPECT_EQ(judge("x_sum", r, "6\n"), c.verdict) << verdict_name(c.verdict);
+    }
+}
+
+TEST(Verdicts, OneRowEachFoundByNameAndCode) {
+    std::set<std::string> codes;
+    for (const VerdictFacts& f : verdicts()) {
+        EXPECT_EQ(verdict_from_name(f.name), f.verdict) << f.name;
+        EXPECT_EQ(verdict_from_name(f.code), f.verdict) << f.code;
+        EXPECT_TRUE(codes.insert(f.code).second) << f.code;
+    }
+    EXPECT_EQ(verdict_from_name("memory-limit"), Verdict::memory_limit);
+    EXPECT_EQ(verdict_from_name("ol"), Verdict::output_limit);
+    EXPECT_EQ(verdict_from_name("slow"), std::nullopt);
+}
+
 // ---- Generators ----------------------------------------------------------------------
 
-GenRequest request_for(const std::string& letter, uint64_t seed = 1) {
-    GenRequest r;
-    r.letter = letter;
-    r.seed = seed;
-    return r;
-}
+using problems::Request;
+
+Request request_for(const std::string& letter, uint64_t seed = 1) { return problems::request(letter, {}, seed); }
+
+void set(Request& r, const std::string& option, int64_t v) { r.values[r.problem->option(option)] = v; }
+
+int64_t get(const Request& r, const std::string& option) { return problems::value(r, option); }
 
 TEST(Generators, GoldenBytesForSeedOne) {
     // Any change here changes every test that `pset gen` has written so far.
@@ -215,27 +229,18 @@ TEST(Generators, GoldenBytesForSeedOne) {
         {"D", "7 -8 -4 -18 15 13\n"},
         {"G", "26\nofryhyipsobhvhojvxqefhkhcg\n"},
     };
-    for (const auto& [letter, bytes] : golden) EXPECT_EQ(generate(request_for(letter)), bytes) << letter;
+    for (const auto& [letter, bytes] : golden) EXPECT_EQ(problems::generate(request_for(letter)), bytes) << letter;
 }
 
 TEST(Generators, SameSeedSameBytes) {
-    for (const std::string letter : {"F", "I", "C", "H", "A", "D", "G"}) {
+    for (const problems::Module* m : problems::all()) {
         std::set<std::string> distinct;
         for (uint64_t seed = 1; seed <= 20; ++seed) {
-            const std::string once = generate(request_for(letter, seed));
-            EXPECT_EQ(generate(request_for(letter, seed)), once) << letter << " seed " << seed;
+            const std::string once = problems::generate(request_for(m->letter, seed));
+            EXPECT_EQ(problems::generate(request_for(m->letter, seed)), once) << m->letter << " seed " << seed;
             distinct.insert(once);
         }
-        EXPECT_GE(distinct.size(), 15u) << letter << ": other seeds give other tests";
-    }
-}
-
-TEST(Generators, GridModelDrawsTheSameGrids) {
-    Rng a(77), b(77);
-    for (int k = 0; k < 50; ++k) {
-        const Grid g = random_grid(a, 9, 55);
-        const gen::GridCells cells = gen::grid_cells(b, {0, 0, 9, 55});
-        EXPECT_EQ(g.text(), gen::grid_text(cells));
+        EXPECT_GE(distinct.size(), 15u) << m->letter << ": other seeds give other tests";
     }
 }
 
@@ -246,115 +251,90 @@ std::vector<int64_t> numbers(const std::string& text) {
     return list;
 }
 
-// Random shapes of options, each test checked against its problem's contract.
+// Random shapes of options: each test is inside its problem's contract, and the options
+// have the effect they name.
 TEST(Generators, StayInsideTheContracts) {
     Rng shape(20261220);
     for (uint64_t seed = 0; seed < 150; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
-        {   // F: "N M", then N rows of exactly M cells of '#' and '.'.
-            GenRequest r = request_for("F", seed);
-            r.grid.max_side = static_cast<int32_t>(shape.range(1, 30));
-            r.grid.percent_filled = static_cast<int32_t>(shape.range(0, 100));
-            if (shape.chance(30)) r.grid.rows = static_cast<int32_t>(shape.range(1, 40));
-            ASSERT_EQ(check_request(r), "");
-            std::istringstream in(generate(r));
-            int32_t n = 0, m = 0;
-            in >> n >> m;
-            ASSERT_TRUE(n >= 1 && m >= 1 && m <= 30 && (r.grid.rows ? n == r.grid.rows : n <= 30));
-            std::string row;
-            for (int32_t i = 0; i < n; ++i) {
-                ASSERT_TRUE(in >> row);
-                ASSERT_EQ(static_cast<int32_t>(row.size()), m);
-                ASSERT_EQ(row.find_first_not_of("#."), std::string::npos);
-            }
-            ASSERT_FALSE(in >> row) << "nothing after the rows";
+        const auto made = [](const Request& r) {
+            EXPECT_EQ(problems::check_request(r), "");
+            const std::string test = problems::generate(r);
+            const std::optional<problems::Fault> fault = r.problem->check_test(test);
+            EXPECT_FALSE(fault) << fault->text() << "\n" << test;
+            EXPECT_EQ(r.problem->check_kind(test, problems::resolved(r)), "") << test;
+            return test;
+        };
+        {   // F: the sides asked for, or drawn up to --max-side.
+            Request r = request_for("F", seed);
+            set(r, "max-side", shape.range(1, 30));
+            set(r, "fill", shape.range(0, 100));
+            if (shape.chance(30)) set(r, "rows", shape.range(1, 40));
+            const std::vector<int64_t> v = numbers(made(r));
+            ASSERT_TRUE(v[1] <= 30 && (r.values[r.problem->option("rows")] ? v[0] == get(r, "rows") : v[0] <= 30));
         }
-        {   // I: n, a word of n signs, two costs in range.
-            GenRequest r = request_for("I", seed);
-            r.sign.max_length = static_cast<int32_t>(shape.range(1, 50));
-            r.sign.min_cost = shape.range(-1000, 0);
-            r.sign.max_cost = shape.range(0, 1000);
-            ASSERT_EQ(check_request(r), "");
-            std::istringstream in(generate(r));
-            int64_t n = 0, a = 0, b = 0;
-            std::string signs;
-            in >> n >> signs >> a >> b;
-            ASSERT_TRUE(n >= 1 && n <= r.sign.max_length && static_cast<int64_t>(signs.size()) == n);
-            ASSERT_EQ(signs.find_first_not_of("+-"), std::string::npos);
-            ASSERT_TRUE(a >= r.sign.min_cost && a <= r.sign.max_cost && b >= r.sign.min_cost && b <= r.sign.max_cost);
+        {   // I: n up to --max-length, two costs in range.
+            Request r = request_for("I", seed);
+            set(r, "max-length", shape.range(1, 50));
+            set(r, "min-cost", shape.range(-1000, 0));
+            set(r, "max-cost", shape.range(0, 1000));
+            const std::vector<std::string> t = tokens_of(made(r));
+            const int64_t n = std::stoll(t[0]), a = std::stoll(t[2]), b = std::stoll(t[3]);
+            ASSERT_LE(n, get(r, "max-length"));
+            ASSERT_TRUE(a >= get(r, "min-cost") && a <= get(r, "max-cost") && b >= get(r, "min-cost") &&
+                        b <= get(r, "max-cost"));
         }
-        {   // C: n <= 127 values of 0..100 whose total is a multiple of 100, unless a leftover is asked for.
-            GenRequest r = request_for("C", seed);
-            r.group.max_parts = static_cast<int32_t>(shape.range(1, 20));
-            r.group.zeros = static_cast<int32_t>(shape.range(0, 5));
-            if (shape.chance(30)) r.group.leftover = static_cast<int32_t>(shape.range(1, 99));
-            ASSERT_EQ(check_request(r), "");
-            const std::vector<int64_t> v = numbers(generate(r));
-            ASSERT_FALSE(v.empty());
-            ASSERT_EQ(static_cast<int64_t>(v.size()) - 1, v[0]);
-            ASSERT_LE(v[0], 127);
+        {   // C: a total that is a multiple of 100 but for the leftover asked for.
+            Request r = request_for("C", seed);
+            set(r, "parts", shape.range(1, 20));
+            set(r, "zeros", shape.range(0, 5));
+            if (shape.chance(30)) set(r, "leftover", shape.range(1, 99));
+            const std::vector<int64_t> v = numbers(made(r));
             int64_t total = 0;
-            for (size_t i = 1; i < v.size(); ++i) {
-                ASSERT_TRUE(v[i] >= 0 && v[i] <= 100);
-                total += v[i];
-            }
-            ASSERT_EQ(total % 100, r.group.leftover);
+            for (size_t i = 1; i < v.size(); ++i) total += v[i];
+            ASSERT_EQ(total % 100, get(r, "leftover"));
+            ASSERT_GE(std::count(v.begin() + 1, v.end(), 0), get(r, "zeros"));
         }
-        {   // H: one command per line, jump targets within 1..j, values in range.
-            GenRequest r = request_for("H", seed);
-            r.command.max_commands = static_cast<int32_t>(shape.range(1, 60));
-            r.command.percent_jumps = static_cast<int32_t>(shape.range(0, 100));
-            r.command.min_print = static_cast<int32_t>(shape.range(-50, 0));
-            ASSERT_EQ(check_request(r), "");
-            std::istringstream in(generate(r));
+        {   // H: values in range.
+            Request r = request_for("H", seed);
+            set(r, "max-commands", shape.range(1, 60));
+            set(r, "jumps", shape.range(0, 100));
+            set(r, "min-print", shape.range(-50, 0));
+            std::istringstream in(made(r));
             std::string line;
             int64_t j = 0;
             while (std::getline(in, line)) {
                 ++j;
-                std::istringstream words(line);
-                std::string word;
-                int64_t x = 0, y = 0;
-                words >> word >> x;
-                if (word == "jump") {
-                    ASSERT_TRUE(words >> y) << line;
-                    ASSERT_TRUE(x >= 1 && x <= j) << "line " << j << ": " << line;
-                    ASSERT_TRUE(y >= r.command.min_repeat && y <= r.command.max_repeat) << line;
+                const std::vector<std::string> w = tokens_of(line);
+                if (w[0] == "jump") {
+                    ASSERT_TRUE(std::stoll(w[2]) >= get(r, "min-repeat") && std::stoll(w[2]) <= get(r, "max-repeat"));
                 } else {
-                    ASSERT_EQ(word, "print") << line;
-                    ASSERT_TRUE(x >= r.command.min_print && x <= r.command.max_print) << line;
+                    ASSERT_TRUE(std::stoll(w[1]) >= get(r, "min-print") && std::stoll(w[1]) <= get(r, "max-print"));
                 }
-                ASSERT_FALSE(words >> word) << "one command per line: " << line;
             }
-            ASSERT_TRUE(j >= 1 && j <= r.command.max_commands);
+            ASSERT_LE(j, get(r, "max-commands"));
         }
         {   // A: hits within 0..max, never both 0; health in range.
-            GenRequest r = request_for("A", seed);
-            r.duel.max_hit = static_cast<int32_t>(shape.range(1, 3));
-            const std::vector<int64_t> v = numbers(generate(r));
-            ASSERT_EQ(v.size(), 4u);
-            ASSERT_TRUE(v[0] >= 0 && v[0] <= 3 && v[2] >= 0 && v[2] <= 3 && v[0] + v[2] > 0);
+            Request r = request_for("A", seed);
+            set(r, "max-hit", shape.range(1, 3));
+            const std::vector<int64_t> v = numbers(made(r));
+            ASSERT_TRUE(v[0] <= 3 && v[2] <= 3);
             ASSERT_TRUE(v[1] >= 1 && v[1] <= 100 && v[3] >= 1 && v[3] <= 100);
         }
         {   // D: six values within -max..max.
-            GenRequest r = request_for("D", seed);
-            r.formula.max_value = static_cast<int32_t>(shape.range(0, gen::kFormulaMaxValue));
-            const std::vector<int64_t> v = numbers(generate(r));
-            ASSERT_EQ(v.size(), 6u);
-            for (int64_t x : v) ASSERT_TRUE(x >= -r.formula.max_value && x <= r.formula.max_value);
+            Request r = request_for("D", seed);
+            set(r, "max-value", shape.range(0, 23170));
+            for (int64_t x : numbers(made(r))) ASSERT_TRUE(x >= -get(r, "max-value") && x <= get(r, "max-value"));
         }
-        {   // G: the length, then a word of that many characters of the first letters (or others).
-            GenRequest r = request_for("G", seed);
-            r.text.letters = static_cast<int32_t>(shape.range(1, 26));
-            r.text.alphabet_first = shape.chance(50);
-            std::istringstream in(generate(r));
-            size_t length = 0;
-            std::string text;
-            in >> length;
-            in >> text;
-            ASSERT_EQ(text.size(), length);
-            const std::string letters = std::string("abcdefghijklmnopqrstuvwxyz").substr(0, r.text.letters);
-            const size_t from = r.text.alphabet_first ? 26 : 0;
-            if (r.text.alphabet_first) {
+        {   // G: the first letters only, after the alphabet if asked for.
+            Request r = request_for("G", seed);
+            set(r, "letters", shape.range(1, 26));
+            set(r, "alphabet", shape.chance(50));
+            const std::vector<std::string> t = tokens_of(made(r));
+            const std::string text = t.size() > 1 ? t[1] : "";
+            const std::string letters = std::string("abcdefghijklmnopqrstuvwxyz").substr(0, static_cast<size_t>(get(r, "letters")));
+            const size_t from = get(r, "alphabet") ? 26 : 0;
+            if (from) {
                 ASSERT_EQ(text.substr(0, 26), "abcdefghijklmnopqrstuvwxyz");
             }
             ASSERT_EQ(text.find_first_not_of(letters, from), std::string::npos) << text;
@@ -363,66 +343,71 @@ TEST(Generators, StayInsideTheContracts) {
 }
 
 TEST(Generators, LargestTests) {
-    GenRequest r = request_for("F");
-    r.max = true;
-    EXPECT_EQ(check_request(r), "");
-    const std::string grid = generate(r);
-    EXPECT_EQ(grid.substr(0, grid.find('\n')), "999 999");
-    EXPECT_EQ(grid.size(), 8 + 999u * 1000);
-
-    r.letter = "H";
-    const std::string commands = generate(r);
-    EXPECT_EQ(std::count(commands.begin(), commands.end(), '\n'), gen::kCommandMax);
-    r.letter = "I";
-    EXPECT_EQ(numbers(generate(r)).front(), 1000000);
-    r.letter = "C";
-    EXPECT_EQ(numbers(generate(r)).front(), 127);
-    r.letter = "A";
-    EXPECT_EQ(generate(r), "1 2147483647 1 2147483647\n");
-    r.letter = "D";
-    EXPECT_EQ(numbers(generate(r))[1], 46340);
+    const std::map<std::string, std::function<void(const std::string&)>> checks = {
+        {"F", [](const std::string& t) { EXPECT_EQ(t.size(), 8 + 999u * 1000); }},
+        {"H", [](const std::string& t) { EXPECT_EQ(std::count(t.begin(), t.end(), '\n'), 199999); }},
+        {"I", [](const std::string& t) { EXPECT_EQ(numbers(t).front(), 1000000); }},
+        {"C", [](const std::string& t) { EXPECT_EQ(numbers(t).front(), 127); }},
+        {"A", [](const std::string& t) { EXPECT_EQ(t, "1 2147483647 1 2147483647\n"); }},
+        {"D", [](const std::string& t) { EXPECT_EQ(numbers(t)[1], 46340); }},
+        {"G", [](const std::string& t) { EXPECT_EQ(numbers(t).front(), 1000000); }},
+    };
+    for (const problems::Module* m : problems::all()) {
+        SCOPED_TRACE(m->letter);
+        Request r = request_for(m->letter);
+        r.max = true;
+        EXPECT_EQ(problems::check_request(r), "");
+        const std::string test = problems::generate(r);
+        EXPECT_FALSE(m->check_test(test)) << "the largest test is inside the contract";
+        checks.at(m->letter)(test);
+    }
 }
 
 TEST(Generators, OptionsOutsideTheContractAreRefused) {
-    struct Bad {
+    const struct {
         const char* what;
-        std::function<void(GenRequest&)> set;
         const char* letter;
+        std::vector<std::pair<std::string, int64_t>> set;
+        bool max = false;
+    } bad[] = {
+        {"a grid beyond f_queue's table", "F", {{"rows", 1000}}},
+        {"no rows", "F", {{"rows", 0}}},
+        {"a fill share above 100", "F", {{"fill", 101}}},
+        {"--max with a size", "F", {{"cols", 5}}, true},
+        {"costs that can leave 64 bits", "I", {{"length", 1000}, {"max-cost", int64_t{1} << 55}}},
+        {"costs the wrong way round", "I", {{"min-cost", 5}, {"max-cost", 4}}},
+        {"more values than c_rounds takes", "C", {{"groups", 40}, {"parts", 4}}},
+        {"a leftover of 100 splits", "C", {{"leftover", 100}}},
+        {"groups and values at once", "C", {{"groups", 2}, {"values", 5}}},
+        {"an answer past 64 bits", "H", {{"commands", 100000}, {"max-print", 2000000000}, {"max-repeat", 2000000000}}},
+        {"more commands than h_stream takes", "H", {{"commands", 200000}}},
+        {"no hit at all", "A", {{"max-hit", 0}}},
+        {"--max with a health", "A", {{"max-health", 7}}, true},
+        {"products beyond 32 bits", "D", {{"max-value", 23171}}},
+        {"more letters than there are", "G", {{"letters", 27}}},
+        {"the alphabet and a million characters", "G", {{"length", 1000000}, {"alphabet", 1}}},
     };
-    const Bad bad[] = {
-        {"a grid beyond f_queue's table", [](GenRequest& r) { r.grid.rows = 1000; }, "F"},
-        {"a fill share above 100", [](GenRequest& r) { r.grid.percent_filled = 101; }, "F"},
-        {"costs that can leave 64 bits", [](GenRequest& r) { r.sign.length = 1000; r.sign.max_cost = int64_t{1} << 55; }, "I"},
-        {"more values than c_rounds takes", [](GenRequest& r) { r.group.groups = 40; r.group.max_parts = 4; }, "C"},
-        {"a leftover of 100 splits", [](GenRequest& r) { r.group.leftover = 100; }, "C"},
-        {"an answer past 64 bits", [](GenRequest& r) { r.command.commands = 100000; r.command.max_print = 2000000000; r.command.max_repeat = 2000000000; }, "H"},
-        {"more commands than h_stream takes", [](GenRequest& r) { r.command.commands = 200000; }, "H"},
-        {"no hit at all", [](GenRequest& r) { r.duel.max_hit = 0; }, "A"},
-        {"products beyond 32 bits", [](GenRequest& r) { r.formula.max_value = 23171; }, "D"},
-        {"more letters than there are", [](GenRequest& r) { r.text.letters = 27; }, "G"},
-    };
-    for (const Bad& b : bad) {
-        GenRequest r = request_for(b.letter);
-        b.set(r);
-        EXPECT_NE(check_request(r), "") << b.what;
+    for (const auto& b : bad) {
+        Request r = problems::request(b.letter, b.set);
+        r.max = b.max;
+        EXPECT_NE(problems::check_request(r), "") << b.what;
     }
 }
 
 TEST(PsetGen, WritesTheGeneratorsBytes) {
-    GenRequest r = request_for("F", 9);
-    r.grid.rows = 5;
-    r.grid.cols = 7;
-    r.grid.percent_filled = 30;
+    const Request r = problems::request("F", {{"rows", 5}, {"cols", 7}, {"fill", 30}}, 9);
     const RunResult grid = run_pset({"gen", "f", "--rows", "5", "--cols", "7", "--fill", "30", "--seed", "9"});
     EXPECT_EQ(describe_end(grid), "exit 0") << grid.err;
-    EXPECT_EQ(grid.out, generate(r));
+    EXPECT_EQ(grid.out, problems::generate(r));
+    EXPECT_EQ(run_pset({"gen", "grid_closure", "--rows", "5", "--cols", "7", "--fill", "30", "--seed", "9"}).out,
+              grid.out) << "the folder names the problem too";
     EXPECT_EQ(run_pset({"gen", "H", "--seed", "4", "--jumps", "90"}).out,
               run_pset({"gen", "h", "--jumps", "90", "--seed", "4"}).out) << "letters in any case, options in any order";
 
     const RunResult bad = run_pset({"gen", "d", "--max-value", "99999"});
     EXPECT_EQ(describe_end(bad), "exit 2");
     EXPECT_EQ(bad.out, "");
-    EXPECT_EQ(bad.err.rfind("pset: gen D: ", 0), 0u) << bad.err;
+    EXPECT_EQ(bad.err.rfind("pset: gen d: ", 0), 0u) << bad.err;
     EXPECT_EQ(describe_end(run_pset({"gen", "q"})), "exit 2");
 }
 
@@ -436,9 +421,19 @@ const char* const kKinds = R"("expectations": {
     "gives up": {"means": "gives up", "permitted": ["right", "no answer"], "required": ["no answer"]}
   })";
 
-std::string fake_file(const std::string& solutions) {
-    return std::string("{") + kKinds + R"(, "problems": [{"letter": "X", "folder": "fake", "reference": "x_sum",
+std::string fake_file(const std::string& solutions, const std::string& reference = "x_sum") {
+    return std::string("{") + kKinds + R"(, "problems": [{"letter": "X", "folder": "fake", "reference": ")" + reference +
+           R"(",
         "solutions": [)" + solutions + "]}]}";
+}
+
+TEST(SolutionsFile, TheLimitsAreVerdictsToo) {
+    const Problem p =
+        parse_solutions(fake_file(R"({"name": "x_a", "permitted": ["memory limit"], "required": ["output limit"]})"),
+                        "test.json")
+            .problems[0];
+    EXPECT_EQ(p.solutions[1].permitted, (std::set<Verdict>{Verdict::memory_limit, Verdict::output_limit}));
+    EXPECT_EQ(p.solutions[1].required, std::set<Verdict>{Verdict::output_limit});
 }
 
 TEST(SolutionsFile, TheRepositoryFile) {
@@ -490,6 +485,8 @@ TEST(SolutionsFile, MistakesAreNamedWithTheirLine) {
         {std::string("{") + kKinds + ",\n\"problems\": 5}", "needs a list \"problems\"", 8},
         {fake_file(R"({"name": "x_a", "expect": ["fast"]})"), "no expectation kind \"fast\"", 8},
         {fake_file(R"({"name": "x_a", "permitted": ["late"]})"), "\"late\" is no verdict", 8},
+        {fake_file(R"({"name": "x_a", "permitted": ["TL"]})"), "\"TL\" is no verdict (right, wrong, time limit, memory limit", 8},
+        {fake_file(R"({"name": "x_a", "permitted": ["unjudged"]})"), "\"unjudged\" is no verdict", 8},
         {fake_file(R"({"name": "x_a"})"), "solution x_a has no expectation", 8},
         {fake_file(R"({"name": "x_sum", "expect": ["right"]})"), "x_sum appears twice", 8},
         {fake_file("\n\n{\"expect\": [\"right\"]}"), "has no \"name\"", 10},
@@ -656,6 +653,19 @@ TEST(PsetRun, TestsThatCatchNothing) {
                                        "x.in), so the test judges nothing"});
 }
 
+TEST(PsetRun, JsonKeepsWorkingOnBytesThatAreNoText) {
+    // The reference fails with bytes that are not UTF-8 on standard error, which the finding quotes.
+    TempDir dir;
+    const std::string solutions = dir.write("problems.json", fake_file(R"({"name": "x_sum", "expect": ["right"]})", "x_fail"));
+    dir.write("tests/t.in", "1\n");
+    const RunResult r = run_pset({"run", "X", "--solutions", solutions, "--bin", PSET_FIXTURE_DIR, "--tests",
+                                  (dir.path / "tests").string(), "--json"});
+    EXPECT_EQ(describe_end(r), "exit 1") << r.err;
+    EXPECT_EQ(json_findings(json::parse(r.out)),
+              std::vector<std::string>{"test t: the reference x_fail is crashed (exit 3: something went wrong "
+                                       "\xEF\xBF\xBD\xEF\xBF\xBD), so the test judges nothing"});
+}
+
 TEST(PsetRun, UsageErrors) {
     EXPECT_EQ(describe_end(run_pset({"run", "Q"})), "exit 2");
     TempDir dir;
@@ -696,6 +706,77 @@ TEST(PsetJobs, DefaultIsTheCpuAffinity) {
         EXPECT_EQ(describe_end(stress), "exit 0") << stress.err;
         EXPECT_NE(stress.out.find(fmt::format("seed 1, {} job{}\n", n, n == 1 ? "" : "s")), std::string::npos)
             << stress.out;
+    }
+}
+
+// ---- Command lines that are refused before anything runs ------------------------------------
+
+TEST(PsetCommands, RefusedAtOnceWithTheReason) {
+    TempDir dir;
+    const std::string file = dir.write("a_file", "x");
+    const struct {
+        std::vector<std::string> args;
+        const char* says;
+    } cases[] = {
+        {{"run", "a", "--time-limit", "nan"}, "seconds above 0"},
+        {{"run", "a", "--time-limit", "inf"}, "seconds above 0"},
+        {{"run", "a", "--time-limit", "0"}, "seconds above 0"},
+        {{"stress", "f_stack_b", "--time", "nan"}, "seconds above 0"},
+        {{"stress", "f_stack_b", "--time-limit", "-inf"}, "seconds above 0"},
+        {{"gen", "f", "--seed", "-1"}, "0 to 18446744073709551615"},
+        {{"gen", "f", "--seed", "18446744073709551616"}, "0 to 18446744073709551615"},
+        {{"gen", "f", "--seed", "99999999999999999999999"}, "0 to 18446744073709551615"},
+        {{"stress", "f_stack_b", "--seed", "-1"}, "0 to 18446744073709551615"},
+        {{"gen", "f", "--rows", "0"}, "--rows must be 1 to 999"},
+        {{"gen", "grid_closure", "--max", "--cols", "3"}, "cannot go with --cols"},
+        {{"stress", "f_stack_b", "--rows", "0"}, "--rows must be 1 to 999"},
+        {{"stress", "f_stack_b", "--save", file}, "a file, not a folder"},
+        {{"stress", "f_stack_b", "--against", "f_stack_b"}, "names the solution itself"},
+        {{"stress", "f_stack_a"}, "is the reference of problem F"},
+        {{"stress", "grid_closure"}, "is a problem: stress takes one of its solutions (f_stack_b, "},
+        {{"stress", "f_stack_b", "--ignore", "slow"}, "no verdict other than right"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(fmt::format("pset {}", fmt::join(c.args, " ")));
+        const RunResult r = run_pset(c.args);
+        EXPECT_EQ(describe_end(r), "exit 2") << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "") << "nothing ran";
+    }
+    EXPECT_EQ(read_file(file), "x");
+}
+
+// Relative paths name what they name where pset was started, though every run has a
+// directory of its own.
+TEST(PsetCommands, RelativePathsOfPrograms) {
+    const std::string build = std::filesystem::path(PSET_BIN_DIR).parent_path().string();
+    const RunResult run = run_pset_in(build, {"run", "a", "--bin", "bin", "--json"});
+    EXPECT_EQ(describe_end(run), "exit 0") << run.err;
+    const json root = json::parse(run.out);
+    for (const json& s : root["problems"][0]["solutions"])
+        for (const json& cell : s["runs"]) EXPECT_NE(cell["verdict"], "crashed") << s["name"];
+    const RunResult stress = run_pset_in(PSET_BIN_DIR, {"stress", "./f_rays", "--tests", "20"});
+    EXPECT_EQ(describe_end(stress), "exit 0") << stress.out << stress.err;
+    EXPECT_NE(stress.out.find("no difference in 20 tests"), std::string::npos) << stress.out;
+}
+
+// The solutions file of the checkout one works in: the current folder or its parents.
+TEST(PsetCommands, FindsTheSolutionsFileOfTheCurrentFolder) {
+    TempDir dir;
+    json only_d = json::parse(read_file(std::string(PSET_SOURCE_DIR) + "/problems.json"));
+    json kept = json::array();
+    for (const json& p : only_d["problems"])
+        if (p["letter"] == "D") kept.push_back(p);
+    only_d["problems"] = kept;
+    dir.write("problems.json", only_d.dump());
+    std::filesystem::create_directories(dir.path / "deeper" / "still");
+    const std::string samples = std::string(PSET_SOURCE_DIR) + "/samples";
+    for (const std::string& where : {dir.path.string(), (dir.path / "deeper" / "still").string()}) {
+        const RunResult r = run_pset_in(where, {"run", "--tests", samples, "--json", "--bin", PSET_BIN_DIR});
+        EXPECT_EQ(describe_end(r), "exit 0") << r.err;
+        const json root = json::parse(r.out);
+        ASSERT_EQ(root["problems"].size(), 1u) << where;
+        EXPECT_EQ(root["problems"][0]["letter"], "D");
     }
 }
 

@@ -8,15 +8,10 @@ namespace {
 
 const char* const kPrograms[] = {"i_dp", "i_split_a", "i_split_b", "i_bits_a", "i_bits_b"};
 
-// The bytes of "i.out" for an answer: i_dp writes no line end, the other four one line break.
-std::string answer_bytes(const std::string& program, const std::string& number) {
-    return program == "i_dp" ? number : number + "\n";
-}
-
 struct Case {
     const char* name;
     std::string input;
-    std::map<std::string, std::string> out;   // program -> its answer (line end added above)
+    std::map<std::string, std::string> out;   // program -> its answer (line end added by answer_bytes)
 };
 
 std::map<std::string, std::string> all_five(const std::string& number) {
@@ -147,11 +142,8 @@ TEST(SignCost, AgreesWithEveryCoverOnSmallStrings) {
     for (int k = 0; k < 120; ++k) {
         // Half the cases have both costs non-negative: there all five give the least cost.
         const bool non_negative = rng.chance(50);
-        gen::SignOptions options;
-        options.max_length = 8;
-        options.min_cost = non_negative ? 0 : -12;
-        options.max_cost = 12;
-        const std::string input = gen::sign_test(rng, options);
+        const std::string input =
+            generated(rng, "I", {{"max-length", 8}, {"min-cost", non_negative ? 0 : -12}, {"max-cost", 12}});
         const std::vector<std::string> t = tokens_of(input);   // n, the signs, the two costs
         const std::string signs = t[1];
         const int64_t a = std::stoll(t[2]), b = std::stoll(t[3]);
@@ -250,10 +242,6 @@ TEST(SignCost, BadInputIsRefused) {
             SCOPED_TRACE(std::string(c.name) + " / " + program);
             expect_refused(run_program(program, "i", c.input), program);
         }
-}
-
-TEST(SignCost, FileProblemsAreRefused) {
-    for (const char* program : kPrograms) expect_file_problems_refused(program, "i", "1\n-\n5 3\n");
 }
 
 }  // namespace

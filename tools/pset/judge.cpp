@@ -36,6 +36,8 @@ std::optional<std::string> answer_of(const RunResult& run) {
 Verdict judge(const std::string& program, const RunResult& run,
               const std::optional<std::string>& reference_answer) {
     if (run.timed_out) return Verdict::time_limit;
+    if (run.memory_exceeded) return Verdict::memory_limit;
+    if (run.output_exceeded) return Verdict::output_limit;
     if (is_refusal(program, run)) return Verdict::refused;
     const std::optional<std::string> answer = answer_of(run);
     if (!answer) return Verdict::crashed;   // a signal, another exit status, or no run at all

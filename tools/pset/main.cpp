@@ -27,6 +27,7 @@
 #include "matrix.hpp"
 #include "run_data.hpp"
 #include "validate.hpp"
+#include "render.hpp"
 #include "solutions.hpp"
 #include "stress.hpp"
 
@@ -55,6 +56,27 @@ int32_t default_jobs() {
     return static_cast<int32_t>(std::max(1u, std::thread::hardware_concurrency()));
 }
 
+// A path given on the command line, made absolute: every run starts in a directory of its
+// own, where a relative path would name nothing.
+std::string absolute(const std::string& path) {
+    std::error_code ec;
+    const fs::path full = fs::absolute(path, ec);
+    return ec ? path : full.lexically_normal().string();
+}
+
+// The solutions file: problems.json in the current folder or the nearest parent that has
+// one, else beside the folders that hold pset, else the one of the checkout pset was
+// built in.
+std::string default_solutions() {
+    std::error_code ec;
+    for (fs::path start : {fs::current_path(ec), fs::path(own_folder())})
+        for (fs::path dir = start; !dir.empty(); dir = dir.parent_path()) {
+            if (fs::is_regular_file(dir / "problems.json", ec)) return (dir / "problems.json").string();
+            if (dir == dir.parent_path()) break;
+        }
+    return std::string(PSET_SOURCE_DIR) + "/problems.json";
+}
+
 // Runs are forked by a small helper, so that their peak memory is their own.
 void use_run_helper(const std::string& bin) {
     for (const fs::path& folder : {fs::path(bin), fs::path(own_folder())}) {
@@ -73,7 +95,7 @@ struct RunArgs {
     bool time_given = false;
     int32_t jobs = default_jobs();
     bool json = false;
-    std::string solutions = std::string(PSET_SOURCE_DIR) + "/problems.json";
+    std::string solutions = default_solutions();
     std::string bin = own_folder();
     std::string colour = "auto";
 };
@@ -97,22 +119,20 @@ std::string letter_folder(const std::string& dir, const Problem& p) {
 
 // The checks that run and stress share: the solutions file loads, and the run options make
 // sense. Returns 0, or the usage error's exit status.
-int load_for_runs(const std::string& path, double time_limit, int32_t jobs, SolutionsFile& file) {
+int load_for_runs(const std::string& path, int32_t jobs, SolutionsFile& file) {
     try {
         file = load_solutions(path);
     } catch (const std::exception& e) {
         return usage_error(std::string(e.what()) + " (give the file with --solutions FILE)");
     }
-    if (time_limit <= 0) return usage_error("--time-limit must be above 0");
     if (jobs < 1) return usage_error("--jobs must be at least 1");
     return 0;
 }
 
-int run_command(const RunArgs& args) {
+int run_command(RunArgs args) {
+    args.bin = absolute(args.bin);
     SolutionsFile file;
-    if (const int status =
-            load_for_runs(args.solutions, args.time_given ? args.time_limit : kDefaultTimeLimit, args.jobs, file))
-        return status;
+    if (const int status = load_for_runs(args.solutions, args.jobs, file)) return status;
 
     // Which problems, and where their tests are: by default the data that pset generate writes.
     std::vector<const Problem*> chosen;
@@ -221,7 +241,7 @@ int run_command(const RunArgs& args) {
     }
 
     if (args.json) {
-        std::cout << results_json(results, findings, settings, wall).dump(2) << "\n";
+        std::cout << json_text(results_json(results, findings, settings, wall)) << "\n";
         return findings.empty() ? 0 : 1;
     }
     const bool colour = args.colour == "always" ||
@@ -241,9 +261,7 @@ int run_command(const RunArgs& args) {
             }
         }
     }
-    std::cout << "OK right, WA wrong, TL time limit, RF refused, RE crashed, NA no answer, -- not built; "
-                 "CPU seconds; ! marks a verdict the expectation does not permit, ~ one that a time limit up to "
-                 "1.5 x the problem's would change\n";
+    std::cout << verdict_legend() << "\n";
     for (const std::string& n : notes) std::cout << "note: " << n << "\n";
     for (const Finding& f : findings)
         std::cout << (colour ? fmt::format(fmt::fg(fmt::terminal_color::red), "{}", f.text) : f.text) << "\n";
@@ -255,10 +273,10 @@ int run_command(const RunArgs& args) {
     return findings.empty() ? 0 : 1;
 }
 
-int gen_command(const GenRequest& request) {
-    const std::string problem = check_request(request);
-    if (!problem.empty()) return usage_error("gen " + request.letter + ": " + problem);
-    const std::string bytes = generate(request);
+int gen_command(const problems::Request& request) {
+    const std::string problem = problems::check_request(request);
+    if (!problem.empty()) return usage_error("gen " + request.problem->lower() + ": " + problem);
+    const std::string bytes = problems::generate(request);
     std::fwrite(bytes.data(), 1, bytes.size(), stdout);
     return std::fflush(stdout) == 0 ? 0 : 2;
 }
@@ -273,12 +291,12 @@ struct StressArgs {
     uint64_t seed = 1;
     int64_t tests = 10000;
     double seconds = 0;
-    bool time_given = false;
+    bool any = false;
     std::string save;
     double time_limit = 2;
     int32_t jobs = default_jobs();
     std::vector<std::string> ignore;
-    std::string solutions = std::string(PSET_SOURCE_DIR) + "/problems.json";
+    std::string solutions = default_solutions();
     std::string bin = own_folder();
 };
 
@@ -295,7 +313,7 @@ Named find_program(const SolutionsFile& file, const std::string& bin, const std:
     Named n;
     const bool path = text.find('/') != std::string::npos;
     n.name = path ? fs::path(text).filename().string() : text;
-    n.path = path ? text : (fs::path(bin) / text).string();
+    n.path = absolute(path ? text : (fs::path(bin) / text).string());
     for (const Problem& p : file.problems)
         for (const Solution& s : p.solutions)
             if (s.name == n.name) {
@@ -306,36 +324,52 @@ Named find_program(const SolutionsFile& file, const std::string& bin, const std:
     return n;
 }
 
-std::optional<Verdict> verdict_named(std::string name) {
-    std::replace(name.begin(), name.end(), '-', ' ');
-    const std::pair<const char*, Verdict> codes[] = {{"WA", Verdict::wrong},   {"TL", Verdict::time_limit},
-                                                     {"RF", Verdict::refused}, {"RE", Verdict::crashed},
-                                                     {"NA", Verdict::no_answer}};
-    for (const auto& [code, verdict] : codes)
-        if (name == code) return verdict;
+// A verdict of a judged run by name or code ("time-limit", "TL"), other than right.
+std::optional<Verdict> verdict_named(const std::string& name) {
     const std::optional<Verdict> v = verdict_from_name(name);
-    if (!v || *v == Verdict::right || *v == Verdict::not_built || *v == Verdict::unjudged) return std::nullopt;
+    if (!v || *v == Verdict::right || !facts(*v).judged) return std::nullopt;
     return v;
 }
 
-int stress_command(const StressArgs& args, const std::vector<std::string>& gen_options) {
+// The folder that --save names, made before the search so that a search is never in vain.
+int prepare_save(const std::string& folder) {
+    std::error_code ec;
+    if (fs::exists(folder, ec) && !fs::is_directory(folder, ec))
+        return usage_error("--save " + folder + ": a file, not a folder");
+    fs::create_directories(folder, ec);
+    if (ec) return usage_error("--save " + folder + ": cannot make the folder: " + ec.message());
+    return 0;
+}
+
+int stress_command(StressArgs args, const std::vector<std::string>& gen_options) {
+    args.bin = absolute(args.bin);
     SolutionsFile file;
-    if (const int status = load_for_runs(args.solutions, args.time_limit, args.jobs, file)) return status;
+    if (const int status = load_for_runs(args.solutions, args.jobs, file)) return status;
     if (args.tests < 1) return usage_error("--tests must be at least 1");
-    if (args.time_given && args.seconds <= 0) return usage_error("--time must be above 0");
+    if (!args.save.empty())
+        if (const int status = prepare_save(args.save)) return status;
 
     const Named solution = find_program(file, args.bin, args.solution);
-    if (!solution.problem)
+    if (!solution.problem) {
+        if (const Problem* p = file.find(args.solution)) {
+            std::vector<std::string> names;
+            for (size_t s = 1; s < p->solutions.size(); ++s) names.push_back(p->solutions[s].name);
+            return usage_error(fmt::format("{} is a problem: stress takes one of its solutions ({})", args.solution,
+                                           fmt::join(names, ", ")));
+        }
         return usage_error("no solution " + args.solution + " in " + file.path +
                            " (the generator options go after the solution's name)");
+    }
     const Problem& problem = *solution.problem;
     const Named reference =
         find_program(file, args.bin, args.against.empty() ? problem.reference().name : args.against);
     if (reference.problem != &problem)
         return usage_error(args.against + " is no program of problem " + problem.letter);
     if (reference.path == solution.path)
-        return usage_error(solution.name + " is the reference of problem " + problem.letter +
-                           ": name another program with --against");
+        return usage_error(args.against.empty()
+                               ? solution.name + " is the reference of problem " + problem.letter +
+                                     ": name another program with --against"
+                               : "--against " + args.against + " names the solution itself: the two must differ");
     for (const Named* n : {&solution, &reference}) {
         std::error_code ec;
         if (!fs::is_regular_file(n->path, ec)) return usage_error("no program " + n->path + " (is it built?)");
@@ -352,17 +386,23 @@ int stress_command(const StressArgs& args, const std::vector<std::string>& gen_o
     setup.seconds = args.seconds;
     setup.time_limit = args.time_limit;
     setup.jobs = args.jobs;
+    // By default the verdicts that the expectation permits but does not ask for (the time
+    // limit of a solution slow by design) pass; --any stops at every difference.
+    if (solution.solution && !args.any)
+        for (Verdict v : solution.solution->permitted)
+            if (v != Verdict::right && !solution.solution->required.count(v)) setup.ignored.insert(v);
     for (const std::string& name : args.ignore) {
         const std::optional<Verdict> v = verdict_named(name);
         if (!v)
-            return usage_error("--ignore " + name + ": no verdict (wrong, time limit, refused, crashed, no answer)");
+            return usage_error("--ignore " + name + ": no verdict other than right (" + judged_verdict_names() + ")");
         setup.ignored.insert(*v);
     }
 
     // The generator options of the solution's problem, as `pset gen` takes them.
-    setup.options.letter = problem.letter;
+    const problems::Module* module = problems::find(problem.letter);
+    if (!module) return usage_error("problem " + problem.letter + " has no generator");
     CLI::App options{"generator options of problem " + problem.letter};
-    add_gen_options(options, setup.options, problem.letter);
+    add_gen_options(options, setup.options, *module);
     try {
         std::vector<std::string> rest(gen_options.rbegin(), gen_options.rend());
         options.parse(rest);
@@ -375,7 +415,7 @@ int stress_command(const StressArgs& args, const std::vector<std::string>& gen_o
         return usage_error(fmt::format("stress {}: {} (see `pset gen {} --help`)", solution.name, e.what(),
                                        problem.lower()));
     }
-    if (const std::string why = check_request(setup.options); !why.empty())
+    if (const std::string why = problems::check_request(setup.options); !why.empty())
         return usage_error("stress " + solution.name + ": " + why);
 
     // Run directories in memory where that is safe, and no run may write a file beyond
@@ -397,18 +437,27 @@ int stress_command(const StressArgs& args, const std::vector<std::string>& gen_o
     sigaction(SIGINT, &on_interrupt, nullptr);
     setup.interrupt = &stress_interrupted;
 
+    // The header at once; then a status line kept up to date on a terminal, or else a line
+    // every few seconds.
+    std::cout << render_stress_header(setup) << std::flush;
     const bool progress = isatty(2);
     if (progress)
         setup.progress = [](const std::string& line) {
             std::fprintf(stderr, "\r\x1b[Kpset stress: %s", line.c_str());
             std::fflush(stderr);
         };
+    else
+        setup.progress = [last = std::chrono::steady_clock::now()](const std::string& line) mutable {
+            const auto now = std::chrono::steady_clock::now();
+            if (now - last < std::chrono::seconds(3)) return;
+            last = now;
+            std::fprintf(stderr, "pset stress: %s\n", line.c_str());
+            std::fflush(stderr);
+        };
     const StressResult result = stress(setup);
     if (progress) std::fprintf(stderr, "\r\x1b[K");
     std::cout << render_stress(setup, result);
     if (result.found && !args.save.empty()) {
-        std::error_code ec;
-        fs::create_directories(args.save, ec);
         const fs::path saved = fs::path(args.save) / (saved_name(setup, result) + ".in");
         std::ofstream out(saved, std::ios::binary);
         out << result.smallest;
@@ -436,7 +485,8 @@ int main(int argc, char** argv) {
                     "folder of NAME.in tests for the one problem named, or a folder with letter subfolders "
                     "(default: the data that pset generate writes, build/testdata/)");
     run->add_option("--time-limit", run_args.time_limit,
-                    "CPU seconds per run, for every problem (default: each problem's limit in the solutions file)");
+                    "CPU seconds per run, for every problem (default: each problem's limit in the solutions file)")
+        ->check(kSeconds);
     run->add_option("--jobs,-j", run_args.jobs, "runs at the same time (default: the CPUs pset may use)");
     run->add_flag("--json", run_args.json, "write the results as JSON instead of the matrix");
     run->add_option("--solutions", run_args.solutions, "the solutions file (default: problems.json of the repository)");
@@ -444,7 +494,7 @@ int main(int argc, char** argv) {
     run->add_option("--colour,--color", run_args.colour, "auto, always or never (default auto: on a terminal)")
         ->check(CLI::IsMember({"auto", "always", "never"}));
 
-    GenRequest request;
+    problems::Request request;
     CLI::App* gen = app.add_subcommand("gen", "write one random test of a problem to standard output");
     add_gen_commands(*gen, request);
 
@@ -454,12 +504,18 @@ int main(int argc, char** argv) {
     stress->add_option("solution", stress_args.solution, "the solution, by name or as a path")->required();
     stress->add_option("--against", stress_args.against, "the program whose answers count as right "
                                                          "(default: the problem's reference)");
-    stress->add_option("--seed", stress_args.seed, "seed of the run: test k has the k-th number of its generator "
-                                                   "(default 1)");
+    add_seed(*stress, stress_args.seed, "seed of the run: test k has the k-th number of its generator");
     CLI::Option* tests = stress->add_option("--tests", stress_args.tests, "tests to run at most (default 10000)");
-    stress->add_option("--time", stress_args.seconds, "run tests for this many seconds instead")->excludes(tests);
+    stress->add_option("--time", stress_args.seconds, "run tests for this many seconds instead")
+        ->check(kSeconds)
+        ->excludes(tests);
     stress->add_option("--save", stress_args.save, "write the smallest test to this folder as NAME.in");
-    stress->add_option("--time-limit", stress_args.time_limit, "seconds of wall-clock time per run (default 2)");
+    stress->add_option("--time-limit", stress_args.time_limit, "seconds of wall-clock time per run")
+        ->check(kSeconds)
+        ->capture_default_str();
+    stress->add_flag("--any", stress_args.any,
+                     "stop at any difference, also at a verdict that the solution's expectation permits "
+                     "without asking for it (the time limit of a solution slow by design)");
     stress->add_option("--jobs,-j", stress_args.jobs, "runs at the same time (default: the CPUs pset may use)");
     stress->add_option("--ignore", stress_args.ignore,
                        "a verdict of the solution that counts as passing (refused, time-limit, no-answer, "
@@ -486,7 +542,6 @@ int main(int argc, char** argv) {
     }
     if (const int status = data_command(); status >= 0) return status;
     if (stress->parsed()) {
-        stress_args.time_given = stress->count("--time") > 0;
         return stress_command(stress_args, stress->remaining());
     }
     return gen_command(request);

@@ -1,11 +1,10 @@
-// `pset run` without its command line: load tests, run every solution of a problem on
-// every test in parallel (each run in a fresh directory, through tools/testkit's runner),
-// judge the runs against the reference, check the expectations of the solutions file, and
-// show the results as a matrix or as JSON.
+// `pset run` without its command line, the running: load tests, run every solution of a
+// problem on every test in parallel (each run in a fresh directory, through tools/testkit's
+// runner) and judge the runs against the reference. expectations.hpp checks the results
+// against the solutions file, render.hpp shows them as a matrix or as JSON.
 #pragma once
 #include <cstdint>
 #include <functional>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -47,11 +46,6 @@ struct RunSettings {
     std::function<void(size_t done, size_t total)> progress;   // called on the calling thread
 };
 
-// Calls work(0) .. work(count - 1) on up to `jobs` threads, reporting progress from the
-// calling thread now and then and once at the end.
-void run_parallel(size_t count, int32_t jobs, const std::function<void(size_t)>& work,
-                  const std::function<void(size_t, size_t)>& progress);
-
 // A problem ready to run: its tests, which of its programs exist in bin_dir, and its limits
 // (`time_limit` above 0 replaces its time limit).
 ProblemResult prepare(const Problem& problem, const std::string& tests_dir,
@@ -61,24 +55,3 @@ ProblemResult prepare(const Problem& problem, const std::string& tests_dir,
 // pool; the largest tests start first) under the problem's limits and judges each run: a
 // run over the time limit is "time limit" whatever it answered.
 void run_problems(std::vector<ProblemResult>& problems, const RunSettings& settings);
-
-// A broken expectation, or a test that cannot judge anything; solution empty for a test.
-struct Finding {
-    std::string problem;                     // letter
-    std::string solution;
-    std::string text;                        // one line for the user
-};
-
-std::vector<Finding> check_expectations(const ProblemResult& result);
-
-// Whether a cell's verdict is one that its solution's expectation permits.
-bool permitted(const ProblemResult& result, size_t test, size_t solution);
-
-// The matrix of one problem: tests down, solutions across, verdict and CPU seconds in
-// each cell ("!" marks a verdict its expectation does not permit); ANSI colours if asked.
-std::string render_matrix(const ProblemResult& result, bool colour);
-
-// The same results for machines.
-nlohmann::json results_json(const std::vector<ProblemResult>& problems,
-                            const std::vector<Finding>& findings, const RunSettings& settings,
-                            double wall_seconds);

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "expectations.hpp"
 #include "generate.hpp"
-#include "matrix.hpp"
 
 // Takes the tests outside the contract out of the result, before any run: a finding each.
 std::vector<Finding> drop_invalid_tests(ProblemResult& result, const data::ContractCheck& contract);

@@ -15,13 +15,6 @@ using nlohmann::json;
 
 namespace {
 
-const std::pair<Verdict, const char*> kVerdictNames[] = {
-    {Verdict::right, "right"},         {Verdict::wrong, "wrong"},
-    {Verdict::time_limit, "time limit"}, {Verdict::refused, "refused"},
-    {Verdict::crashed, "crashed"},     {Verdict::no_answer, "no answer"},
-    {Verdict::not_built, "not built"}, {Verdict::unjudged, "unjudged"},
-};
-
 std::string lower(std::string s) {
     for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return s;
@@ -193,9 +186,8 @@ struct Context {
         std::set<Verdict> set;
         for (const std::string& name : text_list(object, key, where)) {
             const std::optional<Verdict> v = verdict_from_name(name);
-            if (!v || *v == Verdict::not_built || *v == Verdict::unjudged)
-                fail(object[key], where + ": \"" + name + "\" is no verdict (right, wrong, time limit, "
-                                                        "refused, crashed, no answer)");
+            if (!v || !facts(*v).judged || name != verdict_name(*v))
+                fail(object[key], where + ": \"" + name + "\" is no verdict (" + judged_verdict_names() + ")");
             set.insert(*v);
         }
         return set;
@@ -203,18 +195,6 @@ struct Context {
 };
 
 }  // namespace
-
-const char* verdict_name(Verdict v) {
-    for (const auto& [verdict, name] : kVerdictNames)
-        if (verdict == v) return name;
-    return "?";
-}
-
-std::optional<Verdict> verdict_from_name(const std::string& name) {
-    for (const auto& [verdict, text] : kVerdictNames)
-        if (name == text) return verdict;
-    return std::nullopt;
-}
 
 std::string Problem::lower() const { return ::lower(letter); }
 

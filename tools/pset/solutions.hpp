@@ -8,11 +8,8 @@
 #include <string>
 #include <vector>
 
-enum class Verdict { right, wrong, time_limit, refused, crashed, no_answer, not_built, unjudged };
+#include "verdict.hpp"
 
-// "right", "wrong", "time limit", "refused", "crashed", "no answer", "not built", "unjudged".
-const char* verdict_name(Verdict v);
-std::optional<Verdict> verdict_from_name(const std::string& name);
 
 struct Solution {
     std::string name;

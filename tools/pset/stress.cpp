@@ -13,7 +13,7 @@
 #include <unistd.h>
 
 #include "judge.hpp"
-#include "shrink.hpp"
+#include "pool.hpp"
 
 namespace {
 
@@ -27,86 +27,17 @@ constexpr int kPointsPerRound = 8;
 // Shrinking stops after this many tests (each one run of both programs).
 constexpr int64_t kShrinkTries = 20000;
 
-// A fixed set of threads that lives for the whole session: each keeps its run helper
-// (tools/testkit/runner.hpp) from one batch of work to the next.
-class Pool {
-public:
-    explicit Pool(int32_t threads) {
-        for (int32_t t = 0; t < std::max(threads, 1); ++t) threads_.emplace_back([this] { serve(); });
-    }
-    ~Pool() {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            quit_ = true;
-        }
-        wake_.notify_all();
-        for (std::thread& t : threads_) t.join();
-    }
+std::string letter_file(const StressSetup& setup) { return setup.options.problem->lower(); }
 
-    // Calls work(0), work(1), ... (up to count of them) on the threads and returns the
-    // smallest i for which work(i) returned true. Once such an i is known no work above it
-    // starts, while work below it still runs, so the answer does not depend on how the
-    // threads are timed. tick() runs on the calling thread a few times a second; when
-    // halt() says so, no further work starts.
-    std::optional<size_t> first(size_t count, const std::function<bool(size_t)>& work,
-                                const std::function<bool()>& halt = {}, const std::function<void()>& tick = {}) {
-        std::unique_lock<std::mutex> lock(mutex_);
-        work_ = &work;
-        count_ = count;
-        next_ = 0;
-        best_ = SIZE_MAX;
-        halted_ = false;
-        wake_.notify_all();
-        while (!finished()) {
-            done_.wait_for(lock, std::chrono::milliseconds(100));
-            if (finished()) break;
-            lock.unlock();
-            if (tick) tick();
-            const bool stop = halt && halt();
-            lock.lock();
-            if (stop) halted_ = true;
-        }
-        work_ = nullptr;
-        if (best_ == SIZE_MAX) return std::nullopt;
-        return best_;
-    }
-
-private:
-    bool more() const { return work_ && !halted_ && next_ < count_ && next_ < best_; }
-    bool finished() const { return running_ == 0 && !more(); }
-
-    void serve() {
-        std::unique_lock<std::mutex> lock(mutex_);
-        for (;;) {
-            wake_.wait(lock, [this] { return quit_ || more(); });
-            if (quit_) return;
-            const size_t i = next_++;
-            const std::function<bool(size_t)>& work = *work_;
-            ++running_;
-            lock.unlock();
-            const bool hit = work(i);
-            lock.lock();
-            --running_;
-            if (hit && i < best_) best_ = i;
-            if (finished()) done_.notify_all();
-        }
-    }
-
-    std::vector<std::thread> threads_;
-    std::mutex mutex_;
-    std::condition_variable wake_, done_;
-    const std::function<bool(size_t)>* work_ = nullptr;
-    size_t count_ = 0, next_ = 0, best_ = SIZE_MAX, running_ = 0;
-    bool halted_ = false, quit_ = false;
-};
-
-std::string letter_file(const StressSetup& setup) {
-    return std::string(1, static_cast<char>(setup.options.letter[0] - 'A' + 'a'));
+// Inside the contract, and of the kind of test that the options ask for.
+bool inside(const problems::Request& options, const std::string& test) {
+    return !options.problem->check_test(test) &&
+           options.problem->check_kind(test, problems::resolved(options)).empty();
 }
 
 // The shrinking of one failing test, kept in `current`.
 struct Shrinking {
-    const GenRequest& options;
+    const problems::Request& options;
     Pool& pool;
     const std::function<bool(const std::string&)>& fails;
     const std::function<void(const std::string&)>& progress;
@@ -119,7 +50,7 @@ struct Shrinking {
     void tick() const {
         if (progress)
             progress(fmt::format("shrinking: {} tests, now {}, {:.1f} s", tries,
-                                 shrink::size_of(options.letter, current), since(start)));
+                                 options.problem->size_of(current), since(start)));
     }
 
     bool out_of_tries() const { return tries >= kShrinkTries || (interrupt && *interrupt); }
@@ -135,7 +66,7 @@ struct Shrinking {
             count,
             [&](size_t i) {
                 std::string text = make(i);
-                if (!shrink::check_test(options, text).empty()) return false;
+                if (!inside(options, text)) return false;
                 ++used;
                 if (!fails(text)) return false;
                 std::lock_guard<std::mutex> lock(mutex);
@@ -154,18 +85,18 @@ struct Shrinking {
 
     // Smaller tests from smaller generator options: the rungs from the smallest up, each
     // with seeds of its own, until one fails.
-    std::optional<GenRequest> through_generator(const GenRequest& first) {
-        const std::vector<GenRequest> rungs = shrink::smaller_options(first);
+    std::optional<problems::Request> through_generator(const problems::Request& first) {
+        const std::vector<problems::Request> rungs = problems::smaller_requests(first);
         for (size_t rung = 0; rung < rungs.size() && !out_of_tries(); ++rung) {
             const uint64_t base = test_seed(first.seed, static_cast<int64_t>(rung) + 1);
             auto request = [&](size_t k) {
-                GenRequest r = rungs[rung];
+                problems::Request r = rungs[rung];
                 r.seed = test_seed(base, static_cast<int64_t>(k) + 1);
                 return r;
             };
             // The rungs grow, so the first one that fails gives the smallest test.
             const std::optional<size_t> hit =
-                first_failing(tests_per_rung, [&](size_t k) { return generate(request(k)); });
+                first_failing(tests_per_rung, [&](size_t k) { return problems::generate(request(k)); });
             if (hit) return request(*hit);
         }
         return std::nullopt;
@@ -175,7 +106,7 @@ struct Shrinking {
     // once: the points below the nearest failing one did not fail, so the next round
     // searches between them.
     bool lower_number(size_t index) {
-        const std::vector<shrink::Number> list = shrink::numbers(options.letter, current);
+        const std::vector<problems::Number> list = options.problem->numbers(current);
         if (index >= list.size()) return false;
         int64_t value = list[index].value, low = list[index].floor;
         bool moved = false;
@@ -187,7 +118,7 @@ struct Shrinking {
                 if (p != value && (points.empty() || p != points.back())) points.push_back(p);
             }
             std::vector<std::string> candidates;
-            for (int64_t p : points) candidates.push_back(shrink::with_number(options.letter, current, index, p));
+            for (int64_t p : points) candidates.push_back(options.problem->with_number(current, index, p));
             const std::optional<size_t> hit = first_failing(candidates);
             const auto towards_value = [&](int64_t p) { return value > p ? p + 1 : p - 1; };
             if (hit) {
@@ -209,7 +140,7 @@ struct Shrinking {
         for (bool changed = true; changed && !out_of_tries();) {
             changed = false;
             for (size_t from = 0;;) {
-                const shrink::Steps cuts = shrink::smaller_tests(options.letter, current);
+                const problems::Steps cuts = options.problem->smaller_tests(current);
                 from = cuts.count ? from % cuts.count : 0;
                 const std::optional<size_t> hit =
                     first_failing(cuts.count, [&](size_t i) { return cuts.make((from + i) % cuts.count); });
@@ -217,7 +148,7 @@ struct Shrinking {
                 from = (from + *hit) % cuts.count;
                 changed = true;
             }
-            const size_t count = shrink::numbers(options.letter, current).size();
+            const size_t count = options.problem->numbers(current).size();
             for (size_t i = 0; i < count; ++i) changed = lower_number(i) || changed;
         }
     }
@@ -248,13 +179,7 @@ std::string outcome(const RunResult& run, const std::string& letter) {
     return "    (" + describe_end(run) + (err.empty() ? "" : ": " + err) + ")\n";
 }
 
-std::string phrase(Verdict v) {
-    switch (v) {
-        case Verdict::time_limit: return "over the time limit";
-        case Verdict::no_answer: return "without an answer";
-        default: return verdict_name(v);
-    }
-}
+const char* phrase(Verdict v) { return facts(v).phrase; }
 
 }  // namespace
 
@@ -283,7 +208,7 @@ Trial run_trial(const StressSetup& setup, const std::string& input) {
     return t;
 }
 
-Shrunk shrink_failing(const GenRequest& first, const std::string& test, int32_t jobs, int64_t tests_per_rung,
+Shrunk shrink_failing(const problems::Request& first, const std::string& test, int32_t jobs, int64_t tests_per_rung,
                       const std::function<bool(const std::string&)>& fails,
                       const std::function<void(const std::string&)>& progress,
                       const std::atomic<bool>* interrupt) {
@@ -291,7 +216,7 @@ Shrunk shrink_failing(const GenRequest& first, const std::string& test, int32_t 
     Shrinking shrinking{first, pool, fails, progress, static_cast<size_t>(std::max<int64_t>(tests_per_rung, 1)),
                         interrupt, test};
     Shrunk shrunk;
-    if (const std::optional<GenRequest> smaller = shrinking.through_generator(first)) {
+    if (const std::optional<problems::Request> smaller = shrinking.through_generator(first)) {
         if (shrinking.current.size() < test.size()) {
             shrunk.generated = *smaller;
             shrunk.generated_test = shrinking.current;
@@ -320,9 +245,9 @@ StressResult stress(const StressSetup& setup) {
         hit = pool.first(
             budget,
             [&](size_t i) {
-                GenRequest request = setup.options;
+                problems::Request request = setup.options;
                 request.seed = test_seed(setup.seed, static_cast<int64_t>(i) + 1);
-                const std::string input = generate(request);
+                const std::string input = problems::generate(request);
                 Trial trial = run_trial(setup, input);
                 ++done;
                 if (!trial.failure) return false;
@@ -359,6 +284,12 @@ StressResult stress(const StressSetup& setup) {
     result.first_test = inputs[*hit];
     result.failure = *failing[*hit].failure;
 
+    if (result.failure.verdict == Verdict::time_limit) {
+        result.not_shrunk = true;
+        result.smallest = result.first_test;
+        result.trial = failing[*hit];
+        return result;
+    }
     const Clock::time_point shrinking = Clock::now();
     const Failure target = result.failure;
     // A failure that took k tests to find gets about 10 k tests on each smaller rung.
@@ -379,11 +310,14 @@ StressResult stress(const StressSetup& setup) {
     return result;
 }
 
+std::string render_stress_header(const StressSetup& setup) {
+    return fmt::format("pset stress: {} against {} on tests of `{}`, seed {}, {} job{}\n", setup.solution,
+                       setup.reference, problems::command_line(setup.options, false), setup.seed, setup.jobs,
+                       setup.jobs == 1 ? "" : "s");
+}
+
 std::string render_stress(const StressSetup& setup, const StressResult& result) {
-    const std::string& letter = setup.options.letter;
-    std::string out = fmt::format("pset stress: {} against {} on tests of `{}`, seed {}, {} job{}\n", setup.solution,
-                                  setup.reference, gen_command_line(setup.options, false), setup.seed, setup.jobs,
-                                  setup.jobs == 1 ? "" : "s");
+    std::string out;
     std::string ignored;
     for (const auto& [verdict, count] : result.ignored)
         ignored += fmt::format("{}{} {}", ignored.empty() ? "" : ", ", count, verdict_name(verdict));
@@ -398,20 +332,27 @@ std::string render_stress(const StressSetup& setup, const StressResult& result) 
     const Failure& f = result.failure;
     out += fmt::format("{} is {} on test {} ({} tests run in {:.2f} s{}):\n    {}  ({})\n",
                        f.reference ? "the reference " + setup.reference : setup.solution, phrase(f.verdict),
-                       result.index, result.tests, result.seconds, ignored, gen_command_line(result.first),
-                       shrink::size_of(letter, result.first_test));
-    out += fmt::format("shrunk in {:.2f} s ({} tests{}):\n", result.shrink_seconds, result.shrink_tries,
-                       result.interrupted        ? ", then interrupted"
-                       : result.shrink_cut_short ? ", cut short by the limit of tests"
-                                                 : "");
-    if (result.generated)
-        out += fmt::format("    by smaller generator options: {}  ({})\n", gen_command_line(*result.generated),
-                           shrink::size_of(letter, result.generated_test));
-    if (result.smallest == (result.generated ? result.generated_test : result.first_test))
-        out += "    no smaller step in the problem's terms fails the same way\n";
-    else
-        out += fmt::format("    by steps in the problem's terms: {}\n", shrink::size_of(letter, result.smallest));
-    out += fmt::format("smallest test, {}.in:\n{}", letter_file(setup), indented(result.smallest));
+                       result.index, result.tests, result.seconds, ignored, problems::command_line(result.first),
+                       setup.options.problem->size_of(result.first_test));
+    if (result.not_shrunk) {
+        out += "not shrunk: every step of a time-limit failure waits out a whole time limit\n";
+    } else {
+        out += fmt::format("shrunk in {:.2f} s ({} tests{}):\n", result.shrink_seconds, result.shrink_tries,
+                           result.interrupted        ? ", then interrupted"
+                           : result.shrink_cut_short ? ", cut short by the limit of tests"
+                                                     : "");
+        if (result.generated)
+            out += fmt::format("    by smaller generator options: {}  ({})\n",
+                               problems::command_line(*result.generated),
+                               setup.options.problem->size_of(result.generated_test));
+        if (result.smallest == (result.generated ? result.generated_test : result.first_test))
+            out += "    no smaller step in the problem's terms fails the same way\n";
+        else
+            out += fmt::format("    by steps in the problem's terms: {}\n",
+                               setup.options.problem->size_of(result.smallest));
+    }
+    out += fmt::format("{} test, {}.in:\n{}", result.not_shrunk ? "the" : "smallest", letter_file(setup),
+                       indented(result.smallest));
     const std::string file = letter_file(setup);
     out += fmt::format("{} (reference) answers:\n{}", setup.reference, outcome(result.trial.reference, file));
     out += fmt::format("{} answers:\n{}", setup.solution, outcome(result.trial.solution, file));

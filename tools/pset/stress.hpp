@@ -12,7 +12,7 @@
 #include <set>
 #include <string>
 
-#include "gen_cli.hpp"
+#include "problem.hpp"
 #include "runner.hpp"
 #include "solutions.hpp"
 
@@ -20,7 +20,7 @@ struct StressSetup {
     std::string solution, reference;         // program names, as messages show them
     std::string solution_path, reference_path;
     std::optional<Solution> expectation;     // the solution's entry in the solutions file
-    GenRequest options;                      // the problem's letter and generator options
+    problems::Request options;               // the problem and its generator options
     uint64_t seed = 1;                       // test k gets seed test_seed(seed, k)
     int64_t tests = 10000;                   // how many tests the search may run,
     double seconds = 0;                      // or, when above 0, for how many seconds
@@ -52,11 +52,11 @@ struct StressResult {
     bool found = false;
     // The first failing test: its number (from 1), the generator request that writes it.
     int64_t index = 0;
-    GenRequest first;
+    problems::Request first;
     std::string first_test;
     Failure failure;
     // The test that smaller generator options gave, if one failed the same way.
-    std::optional<GenRequest> generated;
+    std::optional<problems::Request> generated;
     std::string generated_test;
     // The smallest test reached, and both runs on it.
     std::string smallest;
@@ -64,6 +64,7 @@ struct StressResult {
     int64_t shrink_tries = 0;                // tests run while shrinking
     double shrink_seconds = 0;
     bool shrink_cut_short = false;           // the limit on shrinking tries was reached
+    bool not_shrunk = false;                 // a time-limit failure: kept as found
     bool interrupted = false;                // the search or the shrinking was interrupted
 };
 
@@ -80,19 +81,22 @@ Trial run_trial(const StressSetup& setup, const std::string& input);
 // `tests_per_rung` tests. The steps taken do not depend on `jobs`.
 struct Shrunk {
     std::string test;                        // the smallest test reached
-    std::optional<GenRequest> generated;     // smaller generator options that failed too,
+    std::optional<problems::Request> generated;     // smaller generator options that failed too,
     std::string generated_test;              // and the test they wrote
     int64_t tries = 0;                       // tests given to `fails`
     bool cut_short = false;                  // the limit on tries, or an interrupt, ended it
 };
-Shrunk shrink_failing(const GenRequest& first, const std::string& test, int32_t jobs, int64_t tests_per_rung,
+Shrunk shrink_failing(const problems::Request& first, const std::string& test, int32_t jobs, int64_t tests_per_rung,
                       const std::function<bool(const std::string&)>& fails,
                       const std::function<void(const std::string&)>& progress = {},
                       const std::atomic<bool>* interrupt = nullptr);
 
 StressResult stress(const StressSetup& setup);
 
-// The report: what was run, the first failing test, and the smallest test with both
+// The first line of the report, printed before the search starts.
+std::string render_stress_header(const StressSetup& setup);
+
+// The rest of the report: the first failing test, and the smallest test with both
 // answers; or how many tests passed in how many seconds.
 std::string render_stress(const StressSetup& setup, const StressResult& result);
 

@@ -1,6 +1,6 @@
 #include "validate.hpp"
 
-#include "shrink.hpp"
+#include "problem.hpp"
 
 #include <fmt/format.h>
 #include <optional>
@@ -19,11 +19,11 @@ int64_t line_of(const std::string& fault) {
 }  // namespace
 
 std::optional<std::string> contract_fault(const Problem& problem, const std::string& test) {
-    GenRequest request;
-    request.letter = problem.letter;
-    const std::string why = shrink::check_test(request, test);
-    if (why.empty() || why.rfind("no contract for problem", 0) == 0) return std::nullopt;   // no module: none
-    return why;
+    const problems::Module* module = problems::find(problem.letter);
+    if (!module) return std::nullopt;        // a problem without a module has no contract to check
+    const std::optional<problems::Fault> fault = module->check_test(test);
+    if (!fault) return std::nullopt;
+    return fault->text();
 }
 
 int validate(const Folders& folders, const std::vector<TestFolder>& chosen, const ValidateOptions& o,

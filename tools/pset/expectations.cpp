@@ -1,0 +1,71 @@
+#include "expectations.hpp"
+
+#include <map>
+
+#include "judge.hpp"
+
+namespace {
+
+std::string join(const std::vector<std::string>& parts, const char* glue) {
+    std::string s;
+    for (const std::string& p : parts) s += (s.empty() ? "" : glue) + p;
+    return s;
+}
+
+const char* phrase(Verdict v) { return facts(v).phrase; }
+
+}  // namespace
+
+bool permitted(const ProblemResult& result, size_t test, size_t solution) {
+    const Verdict v = result.cells[test][solution].verdict;
+    if (v == Verdict::not_built || v == Verdict::unjudged) return true;
+    if (!result.reference_answer(test)) return solution != 0 || v == Verdict::right;
+    return result.problem.solutions[solution].permitted.count(v) > 0;
+}
+
+std::vector<Finding> check_expectations(const ProblemResult& result) {
+    std::vector<Finding> findings;
+    const Problem& problem = result.problem;
+    const Solution& reference = problem.reference();
+    if (!result.built[0]) return findings;   // reported as not built, not as broken
+    if (result.tests.empty()) {
+        findings.push_back({problem.letter, "", "problem " + problem.letter + " has no tests in " + result.tests_dir});
+        return findings;
+    }
+    std::vector<size_t> judged;              // the tests with a reference answer
+    for (size_t t = 0; t < result.tests.size(); ++t) {
+        if (result.reference_answer(t)) {
+            judged.push_back(t);
+            continue;
+        }
+        const RunResult& run = result.cells[t][0].run;
+        findings.push_back({problem.letter, "",
+                            "test " + result.tests[t].name + ": the reference " + reference.name + " is " +
+                                phrase(result.cells[t][0].verdict) + " (" + describe_end(run) +
+                                (run.err.empty() ? "" : ": " + run.err.substr(0, run.err.find('\n'))) +
+                                "), so the test judges nothing"});
+    }
+    for (size_t s = 1; s < problem.solutions.size(); ++s) {
+        if (!result.built[s]) continue;
+        const Solution& solution = problem.solutions[s];
+        std::map<Verdict, std::vector<std::string>> seen;
+        for (size_t t : judged) seen[result.cells[t][s].verdict].push_back(result.tests[t].name);
+        for (const auto& [verdict, tests] : seen)
+            if (!solution.permitted.count(verdict))
+                findings.push_back({problem.letter, solution.name,
+                                    solution.name + " is " + phrase(verdict) + " on " + join(tests, ", ") +
+                                        " (expected: " + solution.means + ")"});
+        if (judged.empty()) continue;
+        const bool all_right = seen.size() == 1 && seen.count(Verdict::right);
+        for (Verdict v : solution.required)
+            if (!seen.count(v)) {
+                findings.push_back({problem.letter, solution.name,
+                                    all_right ? solution.name + " passes every test: the tests do not catch it"
+                                              : solution.name + " is never " + phrase(v) +
+                                                    ": the tests do not catch it (expected: " + solution.means + ")"});
+                if (all_right) break;
+            }
+    }
+    return findings;
+}
+

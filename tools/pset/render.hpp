@@ -1,0 +1,23 @@
+// The results of `pset run` for people (a matrix per problem) and for machines (JSON).
+#pragma once
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "expectations.hpp"
+#include "matrix.hpp"
+
+// The matrix of one problem: tests down, solutions across, verdict and CPU seconds in
+// each cell ("!" marks a verdict its expectation does not permit); ANSI colours if asked.
+std::string render_matrix(const ProblemResult& result, bool colour);
+
+// The line that explains the codes of the matrix.
+std::string verdict_legend();
+
+// The same results for machines. Text that programs wrote (standard error in a finding)
+// is kept as it stands; dump() must replace bytes that are not UTF-8 (see json_text).
+nlohmann::json results_json(const std::vector<ProblemResult>& problems, const std::vector<Finding>& findings,
+                            const RunSettings& settings, double wall_seconds);
+
+// The JSON text, with every byte sequence that is not UTF-8 replaced by U+FFFD.
+std::string json_text(const nlohmann::json& root);

@@ -1,0 +1,31 @@
+// The verdicts, each in one row of one table: its name (as the solutions file and JSON
+// write it), its two-letter code (as the matrix shows it), the phrase a sentence uses
+// ("f_x is <phrase> on t1") and its colour on a terminal.
+#pragma once
+#include <fmt/color.h>
+#include <optional>
+#include <string>
+#include <vector>
+
+enum class Verdict {
+    right, wrong, time_limit, memory_limit, output_limit, refused, crashed, no_answer, not_built, unjudged
+};
+
+struct VerdictFacts {
+    Verdict verdict;
+    const char* name;                        // "time limit"
+    const char* code;                        // "TL"
+    const char* phrase;                      // "over the time limit"
+    fmt::text_style style;
+    bool judged;                             // a verdict of a run that was judged (not "not built", "unjudged")
+};
+
+// Every verdict, in the order of the enum.
+const std::vector<VerdictFacts>& verdicts();
+const VerdictFacts& facts(Verdict v);
+
+const char* verdict_name(Verdict v);
+// A verdict by its name or code, any case, '-' for a space ("time-limit", "TL").
+std::optional<Verdict> verdict_from_name(const std::string& name);
+// "right, wrong, time limit, ...": the verdicts that a run can be judged to have.
+std::string judged_verdict_names();
