@@ -386,11 +386,13 @@ int stress_command(StressArgs args, const std::vector<std::string>& gen_options)
     setup.seconds = args.seconds;
     setup.time_limit = args.time_limit;
     setup.jobs = args.jobs;
-    // By default the verdicts that the expectation permits but does not ask for (the time
-    // limit of a solution slow by design) pass; --any stops at every difference.
+    // By default the verdicts that the expectation permits but does not ask for pass, and so
+    // does the time limit of a solution slow by design (the data must show it, a random test
+    // need not); --any stops at every difference.
     if (solution.solution && !args.any)
         for (Verdict v : solution.solution->permitted)
-            if (v != Verdict::right && !solution.solution->required.count(v)) setup.ignored.insert(v);
+            if (v != Verdict::right && (!solution.solution->required.count(v) || v == Verdict::time_limit))
+                setup.ignored.insert(v);
     for (const std::string& name : args.ignore) {
         const std::optional<Verdict> v = verdict_named(name);
         if (!v)
