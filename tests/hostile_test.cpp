@@ -522,6 +522,12 @@ std::vector<Case> build_corpus() {
     c.push_back({"a_value_in_a_group_that_no_move_draws",
                  "429493\n60 60 80\n",
                  {{"c_sum", answer("2")}, {"c_rounds", refused()}, {"c_search", refused()}}});
+    // Found by the long fuzzing run as a hang: 23,298 zeros beside a 30 and a 70. The search
+    // ends only when one move draws the two groups of the 30 and the 70 and puts them together;
+    // it did not within 15 minutes. Blind by design: not run.
+    c.push_back({"a_blind_search_of_23300_values",
+                 "23300 30 70$\n0;0",
+                 {{"c_sum", answer("1")}, {"c_rounds", refused()}, {"c_search", slow_by_design()}}});
     // Fewer values than n: c_search's values array starts with n zeros.
     c.push_back({"fewer_values_than_n", "5\n100\n", {{"c_search", answer("1\n")}}});
 

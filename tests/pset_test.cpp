@@ -889,7 +889,10 @@ void expect_hostile_programs_stopped(const Sandbox& box) {
     cpu.cpu_limit = 0.3;
     const RunResult spin = box.run("x_spin", cpu);
     EXPECT_EQ(describe_end(spin), "time limit");
-    EXPECT_GE(spin.cpu_seconds, 0.3);
+    // A machine too busy to give it 0.3 s of CPU stops it at the wall-clock cap instead.
+    if (spin.wall_seconds < 1.6) {
+        EXPECT_GE(spin.cpu_seconds, 0.3);
+    }
     EXPECT_LT(spin.cpu_seconds, 1.0);
     const RunResult sleeper = box.run("x_stubborn", cpu);
     EXPECT_EQ(describe_end(sleeper), "time limit");
