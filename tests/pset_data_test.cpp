@@ -10,6 +10,7 @@
 
 #include <fmt/format.h>
 
+#include "expectations.hpp"
 #include "limits.hpp"
 #include "timing.hpp"
 
@@ -408,4 +409,32 @@ TEST(Run, ValidatesFirstNamesOtherFilesAndChecksStoredAnswers) {
               std::string::npos)
         << r.out;
     EXPECT_EQ(r.out.find("h_prefix is"), std::string::npos) << "no solution is blamed: " << r.out;
+}
+
+// A reference that answers over the time limit still judges the others, and is reported: the
+// limit is too low for the data (the matrix alone, with its "!", would let the run pass).
+TEST(Run, AReferenceOverTheTimeLimitIsReported) {
+    ProblemResult r;
+    r.problem.letter = "G";
+    Solution reference;
+    reference.name = "g_absent";
+    reference.reference = true;
+    reference.permitted = {Verdict::right};
+    r.problem.solutions = {reference};
+    r.tests = {{"max_pairs_at_end", "1000000\n...\n"}};
+    r.built = {true};
+    r.limits.time = 1.1;
+    Cell cell;
+    cell.verdict = Verdict::time_limit;
+    cell.run.exited = true;
+    cell.run.status = 0;
+    cell.run.has_output = true;
+    cell.run.output = "zz\n";
+    cell.run.cpu_seconds = 1.17;
+    cell.sensitive = true;
+    r.cells = {{cell}};
+    const std::vector<Finding> findings = check_expectations(r);
+    ASSERT_EQ(findings.size(), 1u);
+    EXPECT_EQ(findings[0].text, "test max_pairs_at_end: the reference g_absent is over the time limit (1.17 s CPU, "
+                                "limit 1.1 s): the problem's limit is too low for its data (see pset time)");
 }
