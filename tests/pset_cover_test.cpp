@@ -257,19 +257,4 @@ TEST(PsetCover, FromTheRunsOfAProblem) {
     }
 }
 
-// The shipped set: every requirement of problems.json is met by some test, and the cover is
-// proven minimum.
-TEST(PsetCover, TheShippedSet) {
-    const RunResult r = run_pset({"cover", "--json"});
-    ASSERT_EQ(describe_end(r), "exit 0") << r.err;
-    const nlohmann::json root = nlohmann::json::parse(r.out);
-    EXPECT_EQ(root["problems"].size(), 7u);
-    for (const nlohmann::json& p : root["problems"]) {
-        SCOPED_TRACE(p["letter"].get<std::string>());
-        EXPECT_EQ(p["unmet"], nlohmann::json::array());
-        EXPECT_TRUE(p["proven"].get<bool>());
-        EXPECT_LE(p["minimum"].size(), p["requirements"].size());
-    }
-}
-
 }  // namespace

@@ -1,12 +1,19 @@
 // pset's commands on the problem set's data, each on small data of its own: `pset generate`
-// (tests and answers written, skipped when up to date, checked byte for byte) and `pset time`
-// (the limits in the solutions file, the rule that derives a limit, and the command on the
-// quadratic solvers of problem I).
+// (tests and answers written, skipped when up to date, checked byte for byte), `pset
+// validate` (the shipped samples and invalid tests, and its findings), `pset time` (the limits
+// in the solutions file, the rule that derives a limit, and the command on the quadratic
+// solvers of problem I) and `pset run` on the data (limits, validation first, stored answers).
 #include "harness.hpp"
 
 #include <filesystem>
 #include <fstream>
 
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+#include <nlohmann/json.hpp>
+
+#include "expectations.hpp"
+#include "limits.hpp"
 #include "timing.hpp"
 
 namespace fs = std::filesystem;
@@ -158,6 +165,38 @@ TEST(Generate, RefusesAPlanThatCannotBeFollowed) {
         << r.out;
 }
 
+// The shipped data: every sample inside its problem's contract, every invalid test rejected
+// at the line its plan gives.
+TEST(Validate, TheShippedSamplesAndInvalidTests) {
+    const RunResult r = pset({"validate", "--tests", std::string(PSET_SOURCE_DIR) + "/samples"});
+    EXPECT_EQ(describe_end(r), "exit 0") << r.out << r.err;
+    const std::vector<std::string> letters = {"A", "C", "D", "F", "G", "H", "I"};
+    for (const std::string& letter : letters)
+        EXPECT_NE(r.out.find("problem " + letter + ": "), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find(" invalid:"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("accepted"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("not at line"), std::string::npos) << r.out;
+}
+
+TEST(Validate, NamesAnInvalidTestAndAnInvalidTestThatPasses) {
+    Repo repo;
+    write_problem_h(repo);
+    repo.write("tests/fine.in", "print 4\njump 1 2\n");
+    repo.write("tests/jumps_ahead.in", "print 4\njump 3 2\n");
+    repo.write("testdata/h/plan.json", R"({"invalid": [
+        {"name": "jump_ahead", "line": 2, "why": "the wrong line"},
+        {"name": "fine_after_all", "line": 1, "why": "a valid test"}]})");
+    repo.write("testdata/h/invalid/fine_after_all.in", "print 1\n");
+    const RunResult r = pset({"validate", "h", "--solutions", repo.solutions(), "--tests", repo.path("tests")});
+    EXPECT_EQ(describe_end(r), "exit 1") << r.out << r.err;
+    EXPECT_NE(r.out.find("2 tests in"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("1 valid, 1 invalid"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("test jumps_ahead is invalid: line 2"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("invalid test fine_after_all is accepted (a valid test)"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("invalid test jump_ahead is rejected at line 1, not at line 2"), std::string::npos)
+        << r.out;
+}
+
 // ---- pset time ----------------------------------------------------------------------------
 
 TEST(Time, LimitsInTheSolutionsFile) {
@@ -200,7 +239,7 @@ TEST(Time, LimitsInTheSolutionsFile) {
 
 TEST(Time, TheRuleOfTheLimit) {
     const TimeLimitRule rule;                // 2.0, 1.5, 0.1
-    auto timed = [](double s, bool cap = false) { return data::Timed{"x", "t", s, cap, 1, 0}; };
+    auto timed = [](double s, bool cap = false) { return data::Timed{"x", "t", s, cap, 1, 0, false}; };
     const struct {
         const char* what;
         std::optional<data::Timed> accepted, timed_out;
@@ -287,3 +326,149 @@ TEST(Time, DerivesTheLimitFromTheSolutionsTimes) {
 }
 
 }  // namespace
+
+// ---- pset run on the data -------------------------------------------------------------
+
+TEST(Run, TimeLimitsFromTheFileKillAtOneAndAHalfAndFlagWhatTheyDecide) {
+    Problem p;
+    p.time_limit = 0.4;
+    p.memory_limit_mib = 32;
+    const Limits own = limits_of(p), given = limits_of(p, 2.0), none = limits_of(Problem{});
+    EXPECT_EQ(own.time, 0.4);
+    EXPECT_EQ(own.memory_mib, 32);
+    EXPECT_EQ(given.time, 2.0) << "--time-limit replaces the file's";
+    EXPECT_EQ(none.time, kDefaultTimeLimit);
+    EXPECT_EQ(none.memory_mib, kDefaultMemoryMiB);
+    const RunOptions o = run_options(own);
+    EXPECT_NEAR(o.cpu_limit, 0.6, 1e-9) << "killed at 1.5 x TL";
+    EXPECT_GT(o.time_limit, o.cpu_limit) << "the wall-clock cap lies beyond, for a program that sleeps";
+    EXPECT_EQ(o.memory_limit_mib, 32);
+
+    const struct {
+        double cpu;
+        bool killed, over, sensitive;
+    } cases[] = {
+        {0.10, false, false, false}, {0.40, false, false, false},   // at the limit is within it
+        {0.41, false, true, true},   {0.60, false, true, true},     // a limit up to 0.6 s would pass it
+        {0.61, false, true, false},  {0.60, true, true, false},     // killed: "time limit" at any limit up to 0.6 s
+        {0.01, true, true, false},                                  // a sleeper ended at the wall-clock cap
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(fmt::format("{} s{}", c.cpu, c.killed ? ", killed" : ""));
+        RunResult r;
+        r.exited = !c.killed;
+        r.status = 0;
+        r.timed_out = c.killed;
+        r.cpu_seconds = c.cpu;
+        EXPECT_EQ(over_time(r, own.time), c.over);
+        EXPECT_EQ(sensitive_to_time_limit(r, own.time), c.sensitive);
+    }
+}
+
+// Problem I with its quadratic i_split_b, required to time out, and a limit of 0.1 s: the
+// 20000 signs of the plan's secret test (about 0.3 s for i_split_b) time it out, which the
+// samples alone never do.
+TEST(Run, TheWholeDataByDefaultJudgedByCpuTime) {
+    Repo repo;
+    repo.write("problems.json", std::string("{") + kKinds + R"(, "problems": [
+      {"letter": "I", "folder": "sign_cost", "reference": "i_split_a", "limits": {"time": 0.1, "memory": 64},
+       "solutions": [{"name": "i_split_b", "expect": ["slow"]}]}]})");
+    repo.write("samples/i/small.in", "3\n-+-\n3 1\n");
+    repo.write("testdata/i/plan.json", R"({"tests": [{"name": "big", "gen": "pset gen i --length 20000 --seed 5"}]})");
+    const RunResult before = pset({"run", "--solutions", repo.solutions()});
+    EXPECT_EQ(describe_end(before), "exit 2");
+    EXPECT_NE(before.err.find("write it with `pset generate`"), std::string::npos) << before.err;
+
+    ASSERT_EQ(describe_end(pset({"generate", "--solutions", repo.solutions()})), "exit 0");
+    const RunResult all = pset({"run", "--solutions", repo.solutions()});
+    EXPECT_EQ(describe_end(all), "exit 0") << all.out << all.err;
+    EXPECT_NE(all.out.find("2 tests, reference i_split_a, limits 0.1 s CPU and 64 MiB"), std::string::npos) << all.out;
+    EXPECT_NE(all.out.find("every expectation holds"), std::string::npos) << all.out;
+    EXPECT_NE(all.out.find("TL 0."), std::string::npos) << "i_split_b over the limit on big: " << all.out;
+
+    const RunResult samples = pset({"run", "--solutions", repo.solutions(), "--tests", repo.path("samples")});
+    EXPECT_EQ(describe_end(samples), "exit 1") << samples.out;
+    EXPECT_NE(samples.out.find("i_split_b passes every test: the tests do not catch it"), std::string::npos)
+        << samples.out;
+}
+
+// An invalid test is reported and judges nothing; a file that is no test is named; a stored
+// answer that the reference does not write is reported.
+TEST(Run, ValidatesFirstNamesOtherFilesAndChecksStoredAnswers) {
+    Repo repo;
+    write_problem_h(repo);
+    repo.write("tests/fine.in", "print 4\njump 1 2\n");
+    repo.write("tests/fine.ans", "13\n");
+    repo.write("tests/jumps_ahead.in", "print 4\njump 3 2\n");
+    repo.write("tests/notes.txt", "what the tests are for\n");
+    const RunResult r = pset({"run", "h", "--solutions", repo.solutions(), "--tests", repo.path("tests")});
+    EXPECT_EQ(describe_end(r), "exit 1") << r.out << r.err;
+    EXPECT_NE(r.out.find("1 test, reference h_stream"), std::string::npos) << "the invalid test is not run: " << r.out;
+    EXPECT_NE(r.out.find("test jumps_ahead is invalid ("), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("so it judges nothing"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("not tests, so not run: notes.txt"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("test fine: the stored fine.ans differs from what the reference h_stream writes"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(r.out.find("h_prefix is"), std::string::npos) << "no solution is blamed: " << r.out;
+}
+
+// A reference that answers over the time limit still judges the others, and is reported: the
+// limit is too low for the data (the matrix alone, with its "!", would let the run pass).
+TEST(Run, AReferenceOverTheTimeLimitIsReported) {
+    ProblemResult r;
+    r.problem.letter = "G";
+    Solution reference;
+    reference.name = "g_absent";
+    reference.reference = true;
+    reference.permitted = {Verdict::right};
+    r.problem.solutions = {reference};
+    r.tests = {{"max_pairs_at_end", "1000000\n...\n"}};
+    r.built = {true};
+    r.limits.time = 1.1;
+    Cell cell;
+    cell.verdict = Verdict::time_limit;
+    cell.run.exited = true;
+    cell.run.status = 0;
+    cell.run.has_output = true;
+    cell.run.output = "zz\n";
+    cell.run.cpu_seconds = 1.17;
+    cell.sensitive = true;
+    r.cells = {{cell}};
+    const std::vector<Finding> findings = check_expectations(r);
+    ASSERT_EQ(findings.size(), 1u);
+    EXPECT_EQ(findings[0].text, "test max_pairs_at_end: the reference g_absent is over the time limit (1.17 s CPU, "
+                                "limit 1.1 s): the problem's limit is too low for its data (see pset time)");
+}
+
+// The shipped set, as a setter uses it: its whole data written, checked byte for byte and
+// validated; then every solution on all of it judges as problems.json expects (the slow ones
+// time out on the secret tests), and the cover meets every requirement. The limits are CPU
+// times of release builds, so the sanitizers' slower programs would time out where they
+// should not: that build skips it.
+TEST(ShippedData, GeneratedValidatedAndJudged) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the limits hold for programs without the sanitizers";
+#endif
+    Repo repo;
+    const std::string data = repo.path("data");
+    for (const std::vector<std::string>& step : std::vector<std::vector<std::string>>{
+             {"generate", "--data", data}, {"generate", "--data", data, "--check"}, {"validate", "--tests", data}}) {
+        const RunResult r = pset(step);
+        EXPECT_EQ(describe_end(r), "exit 0") << fmt::format("pset {}\n", fmt::join(step, " ")) << r.out << r.err;
+    }
+    const RunResult run = pset({"run", "--tests", data, "--json"});
+    ASSERT_EQ(describe_end(run), "exit 0") << run.out << run.err;
+    const nlohmann::json root = nlohmann::json::parse(run.out);
+    EXPECT_EQ(root["findings"], nlohmann::json::array());
+    EXPECT_EQ(root["problems"].size(), 7u);
+
+    const RunResult cover = pset({"cover", "--tests", data, "--json"});
+    ASSERT_EQ(describe_end(cover), "exit 0") << cover.err;
+    for (const nlohmann::json& p : nlohmann::json::parse(cover.out)["problems"]) {
+        SCOPED_TRACE(p["letter"].get<std::string>());
+        EXPECT_EQ(p["unmet"], nlohmann::json::array());
+        EXPECT_TRUE(p["proven"].get<bool>());
+        EXPECT_LE(p["minimum"].size(), p["requirements"].size());
+    }
+}

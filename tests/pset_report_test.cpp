@@ -229,7 +229,7 @@ TEST(PsetReport, FromTheRunsInHeadlessChromium) {
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     const Browser browser{*chromium, pattern};
     const fs::path page = browser.dir / "report.html";
-    const RunResult r = run_pset({"report", "i", "a", "--html", page.string(), "--budget", "0.02", "--repeat", "1"});
+    const RunResult r = run_pset({"report", "i", "a", "--tests", std::string(PSET_SOURCE_DIR) + "/samples", "--html", page.string(), "--budget", "0.02", "--repeat", "1"});
     ASSERT_EQ(describe_end(r), "exit 0") << r.err;
     EXPECT_EQ(r.out, "wrote " + page.string() + ": 2 problems\n");
 

@@ -465,7 +465,8 @@ TEST(PsetStress, KeepsTheTestForPsetRun) {
     EXPECT_EQ(read_file(kept[0].string()), bytes);
 
     // `pset run` of that solutions file judges the kept test, and it catches f_stack_b.
-    const RunResult run = run_pset({"run", "f", "--solutions", solutions, "--bin", PSET_BIN_DIR, "--json"});
+    const RunResult run = run_pset({"run", "f", "--solutions", solutions, "--tests", (dir.path / "samples").string(), "--bin", PSET_BIN_DIR,
+                                     "--json"});
     const nlohmann::json root = nlohmann::json::parse(run.out);
     EXPECT_EQ(root["problems"][0]["tests"], nlohmann::json::array({kept[0].stem().string()}));
     for (const nlohmann::json& s : root["problems"][0]["solutions"])

@@ -469,7 +469,7 @@ TEST(SolutionsFile, TheRepositoryFile) {
     const Solution& sweep_b = *std::find_if(f->solutions.begin(), f->solutions.end(),
                                             [](const Solution& s) { return s.name == "f_sweep_b"; });
     EXPECT_EQ(sweep_b.permitted, (std::set<Verdict>{Verdict::right, Verdict::wrong, Verdict::time_limit}));
-    EXPECT_EQ(sweep_b.required, std::set<Verdict>{Verdict::wrong});
+    EXPECT_EQ(sweep_b.required, (std::set<Verdict>{Verdict::wrong, Verdict::time_limit}));
 }
 
 TEST(SolutionsFile, MistakesAreNamedWithTheirLine) {
@@ -629,11 +629,11 @@ TEST(PsetRun, FakeProblemMatrix) {
     const RunResult r = run_fake({{"small", "1 2 3\n"}, {"big", "60 70\n"}}, false);
     EXPECT_EQ(describe_end(r), "exit 1") << r.err;
     const std::string plain = without_times(r.out);
-    EXPECT_NE(plain.find("Problem X (fake): 2 tests, reference x_sum\n"
+    EXPECT_NE(plain.find("Problem X (fake): 2 tests, reference x_sum, limits 0.5 s CPU and 1024 MiB\n"
                          "test sum sum_spaced sum_small refuse hang silent crash missing\n"
                          "expected reference right wrong small tables slow gives up right wrong\n"
-                         "big OK T OK T WA T RF T TL NA T RE T! --\n"
-                         "small OK T OK T OK T RF T TL NA T RE T! --\n"),
+                         "big OK T OK T WA T RF T TL T NA T RE T! --\n"
+                         "small OK T OK T OK T RF T TL T NA T RE T! --\n"),
               std::string::npos)
         << r.out;
     EXPECT_EQ(r.out.find("\x1b["), std::string::npos) << "no colour when not on a terminal";
@@ -700,11 +700,12 @@ TEST(PsetRun, MatrixFitsTheWidth) {
     } cases[] = {{"COLUMNS=80", 80}, {"COLUMNS=200", 200}, {"-COLUMNS", 100}, {"COLUMNS=wide", 100}, {"COLUMNS=0", 100}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.columns);
-        const RunResult r = run_pset_env({c.columns}, {"run", "f"});
-        EXPECT_EQ(describe_end(r), "exit 0") << r.err;
+        // On the samples alone the slow solutions pass (exit 1); a finding is a line of its own.
+        const RunResult r = run_pset_env({c.columns}, {"run", "f", "--tests", std::string(PSET_SOURCE_DIR) + "/samples"});
+        EXPECT_EQ(describe_end(r), "exit 1") << r.err;
         const std::vector<std::string> lines = lines_of(r.out);
         for (const std::string& l : lines)
-            if (l.find(" finding") == std::string::npos && l.find(" expectation holds") == std::string::npos) {
+            if (l.find(" finding") == std::string::npos && l.find("do not catch it") == std::string::npos) {
                 EXPECT_LE(l.size(), c.width) << l;
             }
         const std::vector<std::vector<std::string>> blocks = matrix_blocks(lines);
@@ -731,10 +732,10 @@ TEST(PsetRun, MatrixFitsTheWidth) {
 TEST(PsetRun, MatrixFitsTheTerminal) {
     RunOptions options;
     options.args = {"-u", "COLUMNS", "/usr/bin/script", "-qec",
-                    "stty cols 90 && " + program_path("pset") + " run f --colour never", "/dev/null"};
+                    "stty cols 90 && " + program_path("pset") + " run f --tests " + PSET_SOURCE_DIR + "/samples --colour never", "/dev/null"};
     options.time_limit = kTestTimeLimit;
     const RunResult r = run_program_at("/usr/bin/env", "x", options);
-    EXPECT_EQ(describe_end(r), "exit 0") << r.err;
+    EXPECT_EQ(describe_end(r), "exit 1") << r.err;   // the slow solutions pass the samples
     const std::vector<std::vector<std::string>> blocks = matrix_blocks(lines_of(r.out));
     EXPECT_GT(blocks.size(), 1u) << r.out;
     for (const std::vector<std::string>& block : blocks)
@@ -840,7 +841,7 @@ TEST(PsetJobs, DefaultIsTheCpuAffinity) {
             options.time_limit = kTestTimeLimit;
             return run_program_at("/usr/bin/taskset", "x", options);
         };
-        const RunResult run = under_mask({"run", "a", "--json"});
+        const RunResult run = under_mask({"run", "a", "--tests", std::string(PSET_SOURCE_DIR) + "/samples", "--json"});
         ASSERT_EQ(describe_end(run), "exit 0") << run.err;
         EXPECT_EQ(json::parse(run.out)["jobs"], n);
         const RunResult stress = under_mask({"stress", "f_rays", "--tests", "20"});
@@ -905,7 +906,7 @@ TEST(PsetCommands, RefusedAtOnceWithTheReason) {
 // directory of its own.
 TEST(PsetCommands, RelativePathsOfPrograms) {
     const std::string build = std::filesystem::path(PSET_BIN_DIR).parent_path().string();
-    const RunResult run = run_pset_in(build, {"run", "a", "--bin", "bin", "--json"});
+    const RunResult run = run_pset_in(build, {"run", "a", "--tests", std::string(PSET_SOURCE_DIR) + "/samples", "--bin", "bin", "--json"});
     EXPECT_EQ(describe_end(run), "exit 0") << run.err;
     const json root = json::parse(run.out);
     for (const json& s : root["problems"][0]["solutions"])
@@ -937,16 +938,24 @@ TEST(PsetCommands, FindsTheSolutionsFileOfTheCurrentFolder) {
 
 // ---- The shipped sample tests ----------------------------------------------------------------
 
-TEST(SampleTests, EveryExpectationHolds) {
+TEST(SampleTests, EveryExpectationHoldsButTheSlowOnes) {
     // Every solution that is wrong on purpose fails a shipped test, and none breaks its
-    // expectation (problems whose programs are not built yet are shown as not built).
+    // expectation; only the solutions that are slow by design, required to time out, pass
+    // every sample: the secret tests of the data time them out (README's main command).
     const SolutionsFile file = load_solutions(std::string(PSET_SOURCE_DIR) + "/problems.json");
     for (const Problem& p : file.problems)
         EXPECT_GE(load_tests(std::string(PSET_SOURCE_DIR) + "/samples/" + p.lower()).size(), 4u) << p.letter;
-    const RunResult r = run_pset({"run", "--time-limit", "60", "--json"});
-    EXPECT_EQ(describe_end(r), "exit 0") << r.out << r.err;
-    const json root = json::parse(r.out);
-    EXPECT_EQ(json_findings(root), std::vector<std::string>{});
+    const RunResult r = run_pset({"run", "--tests", std::string(PSET_SOURCE_DIR) + "/samples", "--json"});
+    EXPECT_EQ(describe_end(r), "exit 1") << r.out << r.err;
+    std::vector<std::string> slow;
+    for (const char* name : {"f_list", "f_sweep_a", "f_sweep_e", "f_sweep_c", "i_split_b", "i_bits_b"})
+        slow.push_back(std::string(name) + " passes every test: the tests do not catch it");
+    slow.push_back("f_sweep_b is never over the time limit: the tests do not catch it (expected: slow by design: "
+                   "may time out, never wrong; wrong on some inputs)");
+    std::vector<std::string> found = json_findings(json::parse(r.out));
+    std::sort(found.begin(), found.end());
+    std::sort(slow.begin(), slow.end());
+    EXPECT_EQ(found, slow);
 }
 
 // ---- The sandbox: hostile fake programs, and pset interrupted ------------------------------

@@ -10,7 +10,7 @@ namespace {
 
 constexpr int64_t kLength = 1000000;
 
-enum : size_t { kLengthOption, kMaxLength, kLetters, kOther, kAlphabet };
+enum : size_t { kLengthOption, kMaxLength, kLetters, kOther, kAlphabet, kPairsAtEnd };
 
 std::string write(const std::string& body) { return std::to_string(body.size()) + "\n" + body + "\n"; }
 
@@ -47,12 +47,16 @@ public:
             {"letters", "use the first this many letters", 26, 1, 26},
             {"other", "percent of characters outside a..z", 0, 0, 100},
             {"alphabet", "begin with a..z, so that the answer is a pair", 0, 0, 1, true},
+            {"pairs-at-end", "every pair but zz at the end, after characters that no scan matches (needs a --length "
+                             "of 2024 or more, or --max)", 0, 0, 1, true},
         };
         programs = {{"g_absent", 0}};
     }
 
     std::string check_options(const Values& v) const override {
         const int64_t length = v[kLengthOption] ? *v[kLengthOption] : get(*this, v, kMaxLength);
+        if (get(*this, v, kPairsAtEnd) && (!v[kLengthOption] || length < 2024 || get(*this, v, kAlphabet)))
+            return "--pairs-at-end needs a --length of at least 2024 (or --max), and no --alphabet";
         if (get(*this, v, kAlphabet) && length + 26 > kLength)
             return "the alphabet and " + std::to_string(length) + " characters are more than " + std::to_string(kLength);
         return "";
@@ -66,6 +70,14 @@ public:
     std::string generate(Rng& rng, const Values& v) const override {
         static const char kOtherCharacters[] = "AZ09#-_";
         const int64_t length = v[kLengthOption] ? *v[kLengthOption] : rng.range(0, get(*this, v, kMaxLength));
+        if (get(*this, v, kPairsAtEnd)) {
+            // '#' matches no scan, and the pairs stand apart: no other pair occurs, every scan runs to the end.
+            std::string pairs;
+            for (char a = 'a'; a <= 'z'; ++a)
+                for (char b = 'a'; b <= 'z'; ++b)
+                    if (a != 'z' || b != 'z') pairs += std::string(pairs.empty() ? "" : "#") + a + b;
+            return write(std::string(static_cast<size_t>(length) - pairs.size(), '#') + pairs);
+        }
         const auto other = static_cast<int32_t>(get(*this, v, kOther));
         const int64_t letters = get(*this, v, kLetters);
         std::string body = get(*this, v, kAlphabet) ? "abcdefghijklmnopqrstuvwxyz" : "";

@@ -12,7 +12,7 @@ namespace {
 
 constexpr int64_t kSide = 999;               // f_queue's table, the smallest of the fast solvers
 
-enum : size_t { kRows, kCols, kMaxSide, kFill, kCascade };
+enum : size_t { kRows, kCols, kMaxSide, kFill, kCornerCascade, kCascade };
 
 struct Grid {
     int64_t n = 0, m = 0;
@@ -83,6 +83,19 @@ Steps smaller_grids(const Grid& grid) {
             }};
 }
 
+// The top half filled, the bottom row filled, and in each of the k rows above the bottom row
+// one filled cell, at the right end and the left end in turn, so that each row fills in the
+// direction opposite to the row below it: the rows that run right to left take a sweep per
+// block in a row-major scan, and a list whose removals have reversed the bottom rows takes a
+// pass per block on the others.
+Grid cascade(int64_t n, int64_t m, int64_t k) {
+    Grid g{n, m, std::vector<std::string>(static_cast<size_t>(n), std::string(static_cast<size_t>(m), '.'))};
+    for (int64_t i = 0; i < n / 2; ++i) g.rows[static_cast<size_t>(i)].assign(static_cast<size_t>(m), '#');
+    g.rows[static_cast<size_t>(n - 1)].assign(static_cast<size_t>(m), '#');
+    for (int64_t r = 1; r <= k; ++r) g.rows[static_cast<size_t>(n - 1 - r)][r % 2 ? static_cast<size_t>(m - 1) : 0] = '#';
+    return g;
+}
+
 class GridClosure final : public Module {
 public:
     GridClosure() {
@@ -99,6 +112,8 @@ public:
             {"corner-cascade", "a cascade against the row-major scan: the first row and the last column filled, "
                         "every other cell empty (--fill unused), so that the grid fills from its top right "
                         "corner down and to the left", 0, 0, 1, true},
+            {"cascade", "rows of a cascade against the scan order under a filled top half (needs --rows and "
+                        "--cols, or --max; 0: a random grid)", 0, 0, kSide},
         };
         programs = {{"f_stack_a", 1000}, {"f_stack_b", 1000},    {"f_shuffle", 1099}, {"f_rays", 1099},
                     {"f_rays_diag", 1099}, {"f_list", 1099},     {"f_sweep_a", 1000}, {"f_sweep_b", 1000},
@@ -106,7 +121,16 @@ public:
                     {"f_queue", kSide, false}};
     }
 
-    std::string check_options(const Values&) const override { return ""; }
+    std::string check_options(const Values& v) const override {
+        const int64_t k = get(*this, v, kCascade);
+        if (k == 0) return "";
+        if (get(*this, v, kCornerCascade)) return "--cascade and --corner-cascade are two different grids: give one";
+        if (!v[kRows] || !v[kCols]) return "a cascade needs --rows and --cols (or --max)";
+        if (*v[kCols] < 2) return "a cascade needs at least 2 columns";
+        if (*v[kRows] < 2 * k + 3)
+            return "a cascade of " + std::to_string(k) + " rows needs at least " + std::to_string(2 * k + 3) + " rows";
+        return "";
+    }
 
     Values largest(Values v) const override {
         v[kRows] = v[kCols] = kSide;
@@ -116,11 +140,12 @@ public:
     // The size (rows, then columns, where not given), then every cell in row-major order
     // (a cascade draws no cells).
     std::string generate(Rng& rng, const Values& v) const override {
+        if (const int64_t k = get(*this, v, kCascade)) return write(cascade(*v[kRows], *v[kCols], k));
         const int64_t side = get(*this, v, kMaxSide), fill = get(*this, v, kFill);
         Grid g;
         g.n = v[kRows] ? *v[kRows] : rng.range(1, side);
         g.m = v[kCols] ? *v[kCols] : rng.range(1, side);
-        const bool cascade = get(*this, v, kCascade) != 0;
+        const bool cascade = get(*this, v, kCornerCascade) != 0;
         for (int64_t i = 0; i < g.n; ++i) {
             std::string row;
             for (int64_t j = 0; j < g.m; ++j)
@@ -177,7 +202,7 @@ private:
         for (int64_t side : sides) {
             Values v = defaults();
             v[kRows] = v[kCols] = side;
-            if (cascade) v[kCascade] = 1;
+            if (cascade) v[kCornerCascade] = 1;
             list.push_back(v);
         }
         return list;

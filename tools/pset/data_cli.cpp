@@ -52,15 +52,6 @@ int load(const Common& c, SolutionsFile& file, std::vector<const Problem*>& chos
     return 0;
 }
 
-// The problem's contract check: where a test leaves the contract ("line 3: ..."), or nothing.
-std::optional<std::string> contract_fault(const Problem& problem, const std::string& test) {
-    const problems::Module* module = problems::find(problem.letter);
-    if (!module) return "problem " + problem.letter + " has no module to check its tests";
-    const std::optional<problems::Fault> fault = module->check_test(test);
-    if (!fault) return std::nullopt;
-    return fault->text();
-}
-
 // The folder of each chosen problem's tests: under DIR/<letter>/ when DIR holds letter
 // folders, else DIR itself for the one problem named. 0, or a usage error.
 int test_folders(const std::string& dir, const std::vector<const Problem*>& chosen, bool named,
@@ -101,6 +92,7 @@ int generate_command(const GenerateArgs& args, const DataCommandDefaults& defaul
     options.jobs = args.common.jobs;
     options.bin = fs::absolute(args.common.bin).string();
     options.pset = (fs::path(defaults.bin) / "pset").string();
+    options.contract = data::contract_fault;
     defaults.use_run_helper(options.bin);
     try {
         return data::generate(data::folders_of(file, args.data), chosen, options, std::cout);
@@ -125,7 +117,7 @@ int validate_command(const ValidateArgs& args) {
         return status;
     data::ValidateOptions options;
     options.jobs = args.common.jobs;
-    options.contract = contract_fault;
+    options.contract = data::contract_fault;
     try {
         return data::validate(folders, tests, options, std::cout);
     } catch (const std::exception& e) {
@@ -152,7 +144,7 @@ int time_command(const TimeArgs& args, const DataCommandDefaults& defaults) {
     data::TimeOptions options = args.options;
     options.jobs = args.common.jobs;
     options.bin = fs::absolute(args.common.bin).string();
-    options.contract = contract_fault;
+    options.contract = data::contract_fault;
     defaults.use_run_helper(options.bin);
     return data::time_limits(file, tests, options, std::cout, std::cerr);
 }

@@ -1,5 +1,6 @@
 #include "expectations.hpp"
 
+#include <fmt/format.h>
 #include <map>
 
 #include "judge.hpp"
@@ -45,6 +46,15 @@ std::vector<Finding> check_expectations(const ProblemResult& result) {
                                 (run.err.empty() ? "" : ": " + run.err.substr(0, run.err.find('\n'))) +
                                 "), so the test judges nothing"});
     }
+    // A reference that answered, but over its problem's limits, still judges the others; the
+    // limit is too low for the data.
+    for (size_t t : judged)
+        if (result.cells[t][0].verdict != Verdict::right)
+            findings.push_back({problem.letter, reference.name,
+                                fmt::format("test {}: the reference {} is {} ({:.2f} s CPU, limit {:g} s): the "
+                                            "problem's limit is too low for its data (see pset time)",
+                                            result.tests[t].name, reference.name, phrase(result.cells[t][0].verdict),
+                                            result.cells[t][0].run.cpu_seconds, result.limits.time)});
     for (size_t s = 1; s < problem.solutions.size(); ++s) {
         if (!result.built[s]) continue;
         const Solution& solution = problem.solutions[s];

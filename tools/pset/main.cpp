@@ -21,11 +21,14 @@
 #include <unistd.h>
 
 #include "coverage.hpp"
+#include "data.hpp"
 #include "data_cli.hpp"
 #include "gen_cli.hpp"
 #include "host.hpp"
 #include "layout.hpp"
 #include "matrix.hpp"
+#include "run_data.hpp"
+#include "validate.hpp"
 #include "render.hpp"
 #include "report.hpp"
 #include "scale.hpp"
@@ -84,7 +87,7 @@ void use_run_helper(const std::string& bin) {
 struct RunArgs {
     std::vector<std::string> problems;
     std::string tests;
-    double time_limit = 5;
+    std::optional<double> time_limit;        // none: each problem's own limit
     int32_t jobs = usable_cpus();
     bool json = false;
     std::string solutions = default_solutions();
@@ -126,7 +129,8 @@ int load_for_runs(const std::string& path, int32_t jobs, SolutionsFile& file) {
 struct Runs {
     SolutionsFile file;
     std::vector<ProblemResult> results;
-    std::vector<std::string> notes;          // programs not built
+    std::vector<std::string> notes;          // programs not built, files that are not tests
+    std::vector<Finding> findings;           // invalid tests
     RunSettings settings;
     double wall = 0;
 };
@@ -138,7 +142,7 @@ int collect_runs(RunArgs& args, Runs& runs) {
     std::vector<std::string>& notes = runs.notes;
     if (const int status = load_for_runs(args.solutions, args.jobs, file)) return status;
 
-    // Which problems, and where their tests are.
+    // Which problems, and where their tests are: by default the data that pset generate writes.
     std::vector<const Problem*> chosen;
     for (const std::string& name : args.problems) {
         const Problem* p = file.find(name);
@@ -146,9 +150,19 @@ int collect_runs(RunArgs& args, Runs& runs) {
         chosen.push_back(p);
     }
     std::vector<std::pair<const Problem*, std::string>> plan;
-    const std::string samples = (fs::path(file.path).parent_path() / "samples").string();
+    const std::string data = data::folders_of(file).written;
+    if (args.tests.empty()) {
+        std::error_code ec;
+        for (const Problem* p : chosen)
+            if (!fs::is_directory(letter_folder(data, *p), ec))
+                return usage_error("no data of problem " + p->letter + " in " + data +
+                                   ": write it with `pset generate` (or run the samples with --tests samples)");
+        if (!fs::is_directory(data, ec))
+            return usage_error("no data in " + data +
+                               ": write it with `pset generate` (or run the samples with --tests samples)");
+    }
     if (args.tests.empty() || has_letter_folders(args.tests, file)) {
-        const std::string root = args.tests.empty() ? samples : args.tests;
+        const std::string root = args.tests.empty() ? data : args.tests;
         if (chosen.empty())
             for (const Problem& p : file.problems) {
                 std::error_code ec;
@@ -163,9 +177,20 @@ int collect_runs(RunArgs& args, Runs& runs) {
     }
 
     try {
-        for (const auto& [problem, dir] : plan) results.push_back(prepare(*problem, dir, args.bin));
+        for (const auto& [problem, dir] : plan)
+            results.push_back(prepare(*problem, dir, args.bin, args.time_limit.value_or(0)));
     } catch (const std::exception& e) {
         return usage_error(e.what());
+    }
+
+    // Every test is checked against its problem's contract first: an invalid one is not run.
+    for (ProblemResult& r : results) {
+        const std::vector<Finding> invalid = drop_invalid_tests(r, data::contract_fault);
+        runs.findings.insert(runs.findings.end(), invalid.begin(), invalid.end());
+        const std::vector<std::string> others = other_files(r);
+        if (!others.empty())
+            notes.push_back(fmt::format("problem {}: not tests, so not run: {} (in {})", r.problem.letter,
+                                        fmt::join(others, ", "), r.tests_dir));
     }
 
     // Programs that are not built are shown, not judged.
@@ -189,7 +214,7 @@ int collect_runs(RunArgs& args, Runs& runs) {
 
     RunSettings& settings = runs.settings;
     settings.bin_dir = args.bin;
-    settings.time_limit = args.time_limit;
+    settings.time_limit = args.time_limit.value_or(0);
     settings.jobs = args.jobs;
     const auto start = std::chrono::steady_clock::now();
     auto elapsed = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
@@ -215,11 +240,20 @@ int run_command(RunArgs args) {
     const std::vector<ProblemResult>& results = all.results;
     const RunSettings& settings = all.settings;
     const double wall = all.wall;
+    std::vector<Finding>& findings = all.findings;
+    std::vector<std::string>& notes = all.notes;
 
-    std::vector<Finding> findings;
     for (const ProblemResult& r : results) {
-        const std::vector<Finding> f = check_expectations(r);
-        findings.insert(findings.end(), f.begin(), f.end());
+        for (const std::vector<Finding>& f : {check_expectations(r), stored_answer_findings(r)})
+            findings.insert(findings.end(), f.begin(), f.end());
+        for (size_t t = 0; t < r.tests.size(); ++t)
+            for (size_t s = 0; s < r.built.size(); ++s)
+                if (r.cells[t][s].sensitive)
+                    notes.push_back(fmt::format("sensitive to time limit: {} on {} ({:.2f} s CPU, limit {:g} s): a "
+                                                "limit up to {:g} s would change its verdict",
+                                                r.problem.solutions[s].name, r.tests[t].name,
+                                                r.cells[t][s].run.cpu_seconds, r.limits.time,
+                                                kKillRatio * r.limits.time));
     }
 
     if (args.json) {
@@ -391,11 +425,13 @@ int stress_command(StressArgs args, const std::vector<std::string>& gen_options)
     setup.seconds = args.seconds;
     setup.time_limit = args.time_limit;
     setup.jobs = args.jobs;
-    // By default the verdicts that the expectation permits but does not ask for (the time
-    // limit of a solution slow by design) pass; --any stops at every difference.
+    // By default the verdicts that the expectation permits but does not ask for pass, and so
+    // does the time limit of a solution slow by design (the data must show it, a random test
+    // need not); --any stops at every difference.
     if (solution.solution && !args.any)
         for (Verdict v : solution.solution->permitted)
-            if (v != Verdict::right && !solution.solution->required.count(v)) setup.ignored.insert(v);
+            if (v != Verdict::right && (!solution.solution->required.count(v) || v == Verdict::time_limit))
+                setup.ignored.insert(v);
     for (const std::string& name : args.ignore) {
         const std::optional<Verdict> v = verdict_named(name);
         if (!v)
@@ -825,10 +861,10 @@ void add_run_options(CLI::App& command, RunArgs& args) {
     command.add_option("problems", args.problems, "problems by letter or folder (default: all)");
     command.add_option("--tests", args.tests,
                     "folder of NAME.in tests for the one problem named, or a folder with letter subfolders "
-                    "(default: the shipped samples/)");
-    command.add_option("--time-limit", args.time_limit, "seconds of wall-clock time per run")
-        ->check(kSeconds)
-        ->capture_default_str();
+                    "(default: the data that pset generate writes, build/testdata/)");
+    command.add_option("--time-limit", args.time_limit,
+                       "CPU seconds per run, for every problem (default: each problem's limit in the solutions file)")
+        ->check(kSeconds);
     command.add_option("--jobs,-j", args.jobs, "runs at the same time (default: the CPUs pset may use)");
     command.add_flag("--json", args.json, "write the results as JSON instead of the matrix");
     command.add_option("--solutions", args.solutions, "the solutions file (default: problems.json of the repository)");

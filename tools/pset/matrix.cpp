@@ -29,10 +29,11 @@ std::optional<std::string> ProblemResult::reference_answer(size_t test) const {
 }
 
 ProblemResult prepare(const Problem& problem, const std::string& tests_dir,
-                      const std::string& bin_dir) {
+                      const std::string& bin_dir, double time_limit) {
     ProblemResult result;
     result.problem = problem;
     result.tests_dir = tests_dir;
+    result.limits = limits_of(problem, time_limit);
     result.tests = load_tests(tests_dir);
     for (const Solution& s : problem.solutions) {
         std::error_code ec;
@@ -63,9 +64,8 @@ void run_problems(std::vector<ProblemResult>& problems, const RunSettings& setti
         jobs.size(),
         [&](size_t i) {
             const Job& job = jobs[i];
-            RunOptions options;
+            RunOptions options = run_options(job.problem->limits);
             options.input = job.problem->tests[job.test].input;
-            options.time_limit = settings.time_limit;
             const std::string& name = job.problem->problem.solutions[job.solution].name;
             job.problem->cells[job.test][job.solution].run =
                 run_program_at((fs::path(settings.bin_dir) / name).string(), job.problem->problem.lower(), options);
@@ -81,6 +81,10 @@ void run_problems(std::vector<ProblemResult>& problems, const RunSettings& setti
                 if (!p.built[s] || !p.built[0]) cell.verdict = Verdict::not_built;
                 else if (s == 0) cell.verdict = reference ? Verdict::right : judge(name, cell.run, std::nullopt);
                 else cell.verdict = judge(name, cell.run, reference);
+                if (cell.verdict == Verdict::not_built) continue;
+                const bool stopped = cell.verdict == Verdict::memory_limit || cell.verdict == Verdict::output_limit;
+                if (!stopped && over_time(cell.run, p.limits.time)) cell.verdict = Verdict::time_limit;
+                cell.sensitive = sensitive_to_time_limit(cell.run, p.limits.time);
             }
         }
 }

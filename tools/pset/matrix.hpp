@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "limits.hpp"
 #include "runner.hpp"
 #include "solutions.hpp"
 
@@ -23,6 +24,7 @@ std::vector<Test> load_tests(const std::string& dir);
 struct Cell {
     Verdict verdict = Verdict::not_built;
     RunResult run;
+    bool sensitive = false;                  // TL < CPU <= 1.5 x TL: the limit decides its verdict
 };
 
 struct ProblemResult {
@@ -31,6 +33,7 @@ struct ProblemResult {
     std::vector<Test> tests;
     std::vector<bool> built;                 // per solution, the reference first
     std::vector<std::vector<Cell>> cells;    // [test][solution]
+    Limits limits;                           // of every run
 
     // The reference's answer on a test, if it gave one.
     std::optional<std::string> reference_answer(size_t test) const;
@@ -38,15 +41,17 @@ struct ProblemResult {
 
 struct RunSettings {
     std::string bin_dir;                     // where the programs are
-    double time_limit = 5;                   // wall-clock seconds per run
+    double time_limit = 0;                   // CPU seconds for every problem; 0: each problem's own limit
     int32_t jobs = 1;                        // runs at the same time
     std::function<void(size_t done, size_t total)> progress;   // called on the calling thread
 };
 
-// A problem ready to run: its tests, and which of its programs exist in bin_dir.
+// A problem ready to run: its tests, which of its programs exist in bin_dir, and its limits
+// (`time_limit` above 0 replaces its time limit).
 ProblemResult prepare(const Problem& problem, const std::string& tests_dir,
-                      const std::string& bin_dir);
+                      const std::string& bin_dir, double time_limit = 0);
 
 // Runs every built solution on every test of every problem (all problems' runs share the
-// pool; the largest tests start first) and judges each run.
+// pool; the largest tests start first) under the problem's limits and judges each run: a
+// run over the time limit is "time limit" whatever it answered.
 void run_problems(std::vector<ProblemResult>& problems, const RunSettings& settings);

@@ -16,6 +16,8 @@ nlohmann::json results_json(const std::vector<ProblemResult>& problems,
         problem["folder"] = p.problem.folder;
         problem["reference"] = p.problem.reference().name;
         problem["tests_dir"] = p.tests_dir;
+        problem["time_limit"] = p.limits.time;
+        problem["memory_limit_mib"] = p.limits.memory_mib;
         problem["tests"] = json::array();
         for (const Test& t : p.tests) problem["tests"].push_back(t.name);
         problem["solutions"] = json::array();
@@ -42,6 +44,7 @@ nlohmann::json results_json(const std::vector<ProblemResult>& problems,
                     run["cpu_seconds"] = cell.run.cpu_seconds;
                     run["wall_seconds"] = cell.run.wall_seconds;
                     run["peak_kib"] = cell.run.peak_kib;
+                    run["sensitive_to_time_limit"] = cell.sensitive;
                     cpu += cell.run.cpu_seconds;
                 }
                 js["runs"].push_back(run);

@@ -38,8 +38,8 @@ fmt::text_style style(Verdict v, bool permitted) {
 std::string cell_text(const ProblemResult& result, size_t test, size_t solution) {
     const Cell& cell = result.cells[test][solution];
     std::string text = facts(cell.verdict).code;
-    if (cell.verdict != Verdict::not_built && cell.verdict != Verdict::time_limit)
-        text += fmt::format(" {:.2f}", cell.run.cpu_seconds);
+    if (cell.verdict != Verdict::not_built) text += fmt::format(" {:.2f}", cell.run.cpu_seconds);
+    if (cell.sensitive) text += "~";
     if (!permitted(result, test, solution)) text += "!";
     return text;
 }
@@ -47,9 +47,12 @@ std::string cell_text(const ProblemResult& result, size_t test, size_t solution)
 std::string render_matrix(const ProblemResult& result, bool colour, size_t width) {
     const Problem& problem = result.problem;
     const size_t columns = problem.solutions.size();
-    std::string out = fmt::format("Problem {} ({}): {} test{}, reference {}\n", problem.letter, problem.folder,
-                                  result.tests.size(), result.tests.size() == 1 ? "" : "s",
-                                  problem.reference().name);
+    std::string out = wrap({fmt::format("Problem {} ({}):", problem.letter, problem.folder),
+                            fmt::format("{} test{},", result.tests.size(), result.tests.size() == 1 ? "" : "s"),
+                            fmt::format("reference {},", problem.reference().name),
+                            fmt::format("limits {:g} s CPU", result.limits.time),
+                            fmt::format("and {} MiB", result.limits.memory_mib)},
+                           width);
 
     // Cell texts first, so that every column gets the width it needs.
     auto cell_text = [&](size_t t, size_t s) { return ::cell_text(result, t, s); };
@@ -112,6 +115,8 @@ std::string verdict_legend(size_t width) {
     for (const VerdictFacts& f : verdicts())
         if (f.verdict != Verdict::unjudged)
             pieces.push_back(fmt::format("{} {}{}", f.code, f.name, f.verdict == Verdict::not_built ? ";" : ","));
-    for (const char* p : {"CPU seconds;", "! marks a verdict the expectation does not permit"}) pieces.push_back(p);
+    for (const char* p : {"CPU seconds;", "! marks a verdict the expectation does not permit,",
+                          "~ one that a time limit up to 1.5 x the problem's would change"})
+        pieces.push_back(p);
     return wrap(pieces, width);
 }

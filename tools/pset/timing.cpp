@@ -18,8 +18,10 @@ namespace data {
 namespace {
 
 constexpr double kNear = 0.8;                // cells within 80 % of a bound are run again
-constexpr double kNoisy = 0.10;              // a spread above 10 %: more runs, and a warning
-constexpr double kAcceptedCap = 60;          // CPU seconds: a run that must pass and takes longer fits no limit
+constexpr double kNoisy = 0.10;              // a spread above 10 % (and 10 ms): more runs, and a warning
+constexpr double kNoisySeconds = 0.01;
+constexpr double kAcceptedCap = 60;
+constexpr double kBinding = 4;               // x the limit: a run that must time out beyond it is run once          // CPU seconds: a run that must pass and takes longer fits no limit
 
 // One solution on one test, and the CPU seconds of each of its runs.
 struct Cell {
@@ -33,6 +35,7 @@ struct Cell {
         const double low = worst(false), high = worst(true);
         return low > 0 ? (high - low) / low : 0;
     }
+    bool noisy() const { return spread() > kNoisy && worst(true) - worst(false) > kNoisySeconds; }
 };
 
 struct Problem_data {
@@ -78,13 +81,13 @@ void settle(const Problem_data& d, std::vector<Cell*> near, int32_t runs, double
     run_cells(d, near, runs - 1, cap, jobs);
     std::vector<Cell*> noisy;
     for (Cell* c : near)
-        if (c->spread() > kNoisy) noisy.push_back(c);
+        if (c->noisy()) noisy.push_back(c);
     if (!noisy.empty()) run_cells(d, noisy, runs, cap, jobs);
 }
 
 Timed timed(const Problem_data& d, const Cell& c, bool slowest) {
     return {d.problem->solutions[c.solution].name, d.names[c.test], c.worst(slowest), c.at_cap,
-            static_cast<int32_t>(c.times.size()), c.spread()};
+            static_cast<int32_t>(c.times.size()), c.spread(), c.noisy()};
 }
 
 // The slowest cell of those that must pass, after settling.
@@ -102,8 +105,33 @@ std::optional<Timed> slowest_accepted(const Problem_data& d, std::vector<Cell>& 
     return timed(d, *slowest(), true);
 }
 
+// The cells of the solutions that must time out. Only a solution's slowest test counts, so
+// each is first run on the largest test, and on the others only when that run ended before
+// the cap.
+std::vector<Cell> slow_runs(const Problem_data& d, const std::vector<size_t>& solutions, double cap, int32_t jobs) {
+    if (d.inputs.empty()) return {};
+    std::vector<size_t> by_size(d.inputs.size());
+    for (size_t t = 0; t < by_size.size(); ++t) by_size[t] = t;
+    std::stable_sort(by_size.begin(), by_size.end(),
+                     [&](size_t a, size_t b) { return d.inputs[a].size() > d.inputs[b].size(); });
+    std::vector<Cell> cells;
+    for (size_t s : solutions) cells.push_back({s, by_size[0], {}, false});
+    std::vector<Cell*> first;
+    for (Cell& c : cells) first.push_back(&c);
+    if (!first.empty()) run_cells(d, first, 1, cap, jobs);
+    std::vector<Cell> rest;
+    for (const Cell& c : std::vector<Cell>(cells))
+        if (!c.at_cap)
+            for (size_t k = 1; k < by_size.size(); ++k) rest.push_back({c.solution, by_size[k], {}, false});
+    std::vector<Cell*> more;
+    for (Cell& c : rest) more.push_back(&c);
+    if (!more.empty()) run_cells(d, more, 1, cap, jobs);
+    cells.insert(cells.end(), rest.begin(), rest.end());
+    return cells;
+}
+
 // Of each solution that must time out its slowest test; of those the fastest, after settling.
-std::optional<Timed> fastest_timed_out(const Problem_data& d, std::vector<Cell>& cells, double cap,
+std::optional<Timed> fastest_timed_out(const Problem_data& d, std::vector<Cell>& cells, double cap, double limit,
                                        const TimeOptions& o) {
     if (cells.empty()) return std::nullopt;
     auto bound = [&]() -> Cell* {
@@ -118,7 +146,8 @@ std::optional<Timed> fastest_timed_out(const Problem_data& d, std::vector<Cell>&
         return fastest;
     };
     const Cell* first = bound();
-    if (!first->at_cap) {
+    // Far above the limit the bound cannot bind: its cells are run again only when it is near.
+    if (!first->at_cap && first->worst(false) < kBinding * limit) {
         std::vector<Cell*> near;
         for (Cell& c : cells)
             if (!c.at_cap && c.worst(false) >= kNear * first->worst(false)) near.push_back(&c);
@@ -135,7 +164,7 @@ std::string seconds_text(double s, const TimeLimitRule& rule) {
 std::string runs_text(const Timed& t, bool slowest) {
     if (t.runs == 1) return t.at_cap ? "stopped at the cap" : "one run";
     return fmt::format("the {} of {} runs, spread {:.0f} %{}", slowest ? "slowest" : "fastest", t.runs,
-                       100 * t.spread, t.spread > kNoisy ? " (noisy: is the machine busy?)" : "");
+                       100 * t.spread, t.noisy ? ", noisy: is the machine busy?" : "");
 }
 
 std::string read_all(const std::string& path) {
@@ -234,8 +263,8 @@ int time_limits(const SolutionsFile& file, const std::vector<TestFolder>& chosen
         const Derivation first = derive(file.rule, accepted, std::nullopt);
         // The cap lets a run that must time out show at least twice the limit's margin.
         const double cap = std::max(o.cap, 2 * file.rule.timed_out_ratio * first.limit.value_or(0));
-        std::vector<Cell> slow = first_runs(d, must_time_out, cap, o.jobs);
-        const Derivation result = derive(file.rule, accepted, fastest_timed_out(d, slow, cap, o));
+        std::vector<Cell> slow = slow_runs(d, must_time_out, cap, o.jobs);
+        const Derivation result = derive(file.rule, accepted, fastest_timed_out(d, slow, cap, first.limit.value_or(0), o));
 
         const TimeLimitRule& rule = file.rule;
         out << fmt::format("problem {}: {} tests, ", f.problem->letter, d.inputs.size());
@@ -253,12 +282,12 @@ int time_limits(const SolutionsFile& file, const std::vector<TestFolder>& chosen
         }
         out << "\n";
         if (result.accepted)
-            out << fmt::format("  must pass:     {} on {}: {:.3f} s ({}) x {} = {:.3f} s{}\n", result.accepted->solution,
+            out << fmt::format("  must pass:     {} on {}: {:.3f} s ({}) x {:g} = {:.3f} s{}\n", result.accepted->solution,
                                result.accepted->test, result.accepted->seconds, runs_text(*result.accepted, true),
                                rule.accepted_ratio, result.low,
                                result.accepted->at_cap ? ": stopped at the cap, so it fits no limit" : "");
         if (result.timed_out)
-            out << fmt::format("  must time out: {} on {}: {}{:.3f} s ({}) / {} = {:.3f} s\n",
+            out << fmt::format("  must time out: {} on {}: {}{:.3f} s ({}) / {:g} = {:.3f} s\n",
                                result.timed_out->solution, result.timed_out->test,
                                result.timed_out->at_cap ? "at least " : "", result.timed_out->seconds,
                                runs_text(*result.timed_out, false), rule.timed_out_ratio, *result.high);

@@ -20,6 +20,7 @@ struct Timed {
     bool at_cap = false;                     // it was stopped at the cap: at least `seconds`
     int32_t runs = 1;
     double spread = 0;                       // (slowest - fastest) / fastest of the runs
+    bool noisy = false;                      // spread beyond 10 % and 10 ms
 };
 
 struct Derivation {

@@ -1,5 +1,7 @@
 #include "validate.hpp"
 
+#include "problem.hpp"
+
 #include <fmt/format.h>
 #include <optional>
 #include <ostream>
@@ -15,6 +17,14 @@ int64_t line_of(const std::string& fault) {
 }
 
 }  // namespace
+
+std::optional<std::string> contract_fault(const Problem& problem, const std::string& test) {
+    const problems::Module* module = problems::find(problem.letter);
+    if (!module) return std::nullopt;        // a problem without a module has no contract to check
+    const std::optional<problems::Fault> fault = module->check_test(test);
+    if (!fault) return std::nullopt;
+    return fault->text();
+}
 
 int validate(const Folders& folders, const std::vector<TestFolder>& chosen, const ValidateOptions& o,
              std::ostream& out) {

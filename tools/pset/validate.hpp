@@ -2,6 +2,7 @@
 // invalid test of its plan, each of which the check must reject at the line the plan gives.
 #pragma once
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,9 @@ struct TestFolder {
     const Problem* problem = nullptr;
     std::string dir;
 };
+
+// The problem's contract check: where a test leaves the contract ("line 3: ..."), or nothing.
+std::optional<std::string> contract_fault(const Problem& problem, const std::string& test);
 
 struct ValidateOptions {
     int32_t jobs = 1;

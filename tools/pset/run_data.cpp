@@ -1,0 +1,43 @@
+#include "run_data.hpp"
+
+#include <filesystem>
+
+#include "judge.hpp"
+
+namespace fs = std::filesystem;
+
+std::vector<Finding> drop_invalid_tests(ProblemResult& result, const data::ContractCheck& contract) {
+    std::vector<Finding> findings;
+    std::vector<Test> valid;
+    for (Test& t : result.tests) {
+        if (const std::optional<std::string> fault = contract(result.problem, t.input))
+            findings.push_back({result.problem.letter, "",
+                                "test " + t.name + " is invalid (" + *fault + "), so it judges nothing"});
+        else
+            valid.push_back(std::move(t));
+    }
+    result.tests = std::move(valid);
+    result.cells.assign(result.tests.size(), std::vector<Cell>(result.problem.solutions.size()));
+    return findings;
+}
+
+std::vector<std::string> other_files(const ProblemResult& result) {
+    return data::read_folder(result.tests_dir).others;
+}
+
+std::vector<Finding> stored_answer_findings(const ProblemResult& result) {
+    std::vector<Finding> findings;
+    if (!result.built[0]) return findings;
+    for (size_t t = 0; t < result.tests.size(); ++t) {
+        const fs::path stored = fs::path(result.tests_dir) / (result.tests[t].name + ".ans");
+        std::error_code ec;
+        if (!fs::is_regular_file(stored, ec)) continue;
+        const std::optional<std::string> answer = answer_of(result.cells[t][0].run);
+        if (answer && *answer != read_file(stored.string()))
+            findings.push_back({result.problem.letter, result.problem.reference().name,
+                                "test " + result.tests[t].name + ": the stored " + stored.filename().string() +
+                                    " differs from what the reference " + result.problem.reference().name +
+                                    " writes (run pset generate)"});
+    }
+    return findings;
+}
