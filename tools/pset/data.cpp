@@ -76,10 +76,11 @@ std::string literal_file(const std::string& file, const std::string& path, const
         std::any_of(relative.begin(), relative.end(), [](const fs::path& part) { return part == ".."; }))
         outside();
     const fs::path full = dir / relative;
-    std::error_code ec;
+    std::error_code ec, home_ec;
     if (!fs::is_regular_file(full, ec)) fail(path, where + ": no file " + full.string());
-    const fs::path real = fs::canonical(full, ec), home = fs::canonical(dir, ec);
-    if (ec || std::mismatch(home.begin(), home.end(), real.begin(), real.end()).first != home.end()) outside();
+    const fs::path real = fs::canonical(full, ec), home = fs::canonical(dir, home_ec);
+    if (ec || home_ec || std::mismatch(home.begin(), home.end(), real.begin(), real.end()).first != home.end())
+        outside();
     return full.string();
 }
 
