@@ -84,6 +84,41 @@ std::string passing_text(const LadderGrowth& l, double limit, const std::string&
     return "";
 }
 
+// Where a slow solution's fit reaches the limit, against the largest size it takes.
+std::string limit_text(const Judgement& j, const std::vector<LadderGrowth>& ladders, const std::string& unit) {
+    double range = 0;
+    for (const LadderGrowth& l : ladders) range = std::max(range, l.solution.range);
+    if (!j.size_at_limit) return "; the fit does not reach the time limit";
+    if (*j.size_at_limit <= range) return fmt::format("; passes the time limit at about {:.0f} {}", *j.size_at_limit, unit);
+    return fmt::format("; its fit reaches the time limit only at about {:.0f} {}, beyond the {:.0f} it takes",
+                       *j.size_at_limit, unit, range);
+}
+
+// A solution that must pass, growing faster than the reference on the ladders `faster`
+// (told by `how`): against its kind where it passes the limit, or when there is none.
+void judge_faster(Judgement& j, const std::vector<const LadderGrowth*>& faster, const std::string& how,
+                  std::optional<double> limit, const std::string& unit) {
+    j.match = Match::contradicts;
+    if (!limit) {
+        j.reason = how + ", against its kind (no time limit to weigh the growth against)";
+        return;
+    }
+    std::vector<std::string> longest;
+    for (const LadderGrowth* l : faster) {
+        if (const std::string passing = passing_text(*l, *limit, unit); !passing.empty()) {
+            j.reason = fmt::format("{} and passes the time limit of {:g} s within the sizes it takes ({}), "
+                                   "against its kind",
+                                   how, *limit, passing);
+            return;
+        }
+        longest.push_back(longest_text(*l, unit));
+    }
+    j.match = Match::matches;
+    j.reason = fmt::format("{}, but stays under the time limit of {:g} s within the sizes it takes ({}): "
+                           "a fact, not against its kind",
+                           how, *limit, fmt::join(longest, "; "));
+}
+
 }  // namespace
 
 Judgement judge_growth(bool slow, const std::vector<LadderGrowth>& ladders, std::optional<double> limit,
@@ -104,46 +139,19 @@ Judgement judge_growth(bool slow, const std::vector<LadderGrowth>& ladders, std:
         j.reason = "growth not compared: too few timed runs";
         return j;
     }
-    std::vector<std::string> on, longest;
-    for (const LadderGrowth* l : faster) {
-        on.push_back(exponents_text(*l));
-        longest.push_back(longest_text(*l, unit));
-    }
+    std::vector<std::string> on;
+    for (const LadderGrowth* l : faster) on.push_back(exponents_text(*l));
     const std::string how = fmt::format("grows faster than the reference on {}", fmt::join(on, ", "));
     if (slow) {
         j.match = faster.empty() ? Match::contradicts : Match::matches;
         j.reason = faster.empty() ? "grows no faster than the reference on any ladder, against its kind"
                                   : how + ", as its kind says";
-        double range = 0;
-        for (const LadderGrowth& l : ladders) range = std::max(range, l.solution.range);
-        if (!limit) return j;
-        if (!j.size_at_limit)
-            j.reason += "; the fit does not reach the time limit";
-        else if (*j.size_at_limit <= range)
-            j.reason += fmt::format("; passes the time limit at about {:.0f} {}", *j.size_at_limit, unit);
-        else
-            j.reason += fmt::format("; its fit reaches the time limit only at about {:.0f} {}, beyond the {:.0f} it takes",
-                                    *j.size_at_limit, unit, range);
-        return j;
-    }
-    j.match = Match::contradicts;
-    if (faster.empty()) {
+        if (limit) j.reason += limit_text(j, ladders, unit);
+    } else if (faster.empty()) {
         j.match = Match::matches;
         j.reason = "grows no faster than the reference on any ladder, as its kind says";
-    } else if (!limit) {
-        j.reason = how + ", against its kind (no time limit to weigh the growth against)";
     } else {
-        for (const LadderGrowth* l : faster)
-            if (const std::string passing = passing_text(*l, *limit, unit); !passing.empty()) {
-                j.reason = fmt::format("{} and passes the time limit of {:g} s within the sizes it takes ({}), "
-                                       "against its kind",
-                                       how, *limit, passing);
-                return j;
-            }
-        j.match = Match::matches;
-        j.reason = fmt::format("{}, but stays under the time limit of {:g} s within the sizes it takes ({}): "
-                               "a fact, not against its kind",
-                               how, *limit, fmt::join(longest, "; "));
+        judge_faster(j, faster, how, limit, unit);
     }
     return j;
 }
