@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
@@ -390,6 +391,50 @@ TEST(Run, TheWholeDataByDefaultJudgedByCpuTime) {
     EXPECT_EQ(describe_end(samples), "exit 1") << samples.out;
     EXPECT_NE(samples.out.find("i_split_b passes every test: the tests do not catch it"), std::string::npos)
         << samples.out;
+}
+
+// Problem F's reference f_stack_a on a 999 x 999 grid at half fill: its stack of anchors
+// takes its peak to about 21 MiB (44 MiB under AddressSanitizer), against about 4 MiB
+// (7 MiB) on a 3 x 3 grid. At a limit of 12 MiB the big test ends in "memory limit" and
+// judges nothing, and the small one is judged; at the problem's own 64 MiB both are right.
+// The time limit is wide, for the sanitizers' slower runs.
+TEST(Run, AReferenceOverTheMemoryLimitJudgesNothing) {
+    Repo repo;
+    const auto write_solutions = [&](int32_t memory_mib) {
+        repo.write("problems.json", std::string("{") + kKinds + R"(, "problems": [
+          {"letter": "F", "folder": "grid_closure", "reference": "f_stack_a",
+           "limits": {"time": 10, "memory": )" + std::to_string(memory_mib) + R"(},
+           "solutions": [{"name": "f_rays", "expect": ["right"]}]}]})");
+    };
+    repo.write("tests/cascade.in", "3 3\n##.\n#.#\n..#\n");
+    repo.write("tests/half_full.in", pset({"gen", "f", "--max", "--fill", "50", "--seed", "1"}).out);
+    const std::vector<std::string> args = {"run", "f", "--solutions", repo.solutions(), "--tests", repo.path("tests"),
+                                           "--json"};
+    // The reference's verdict on each test, by name.
+    const auto reference_verdicts = [](const nlohmann::json& root) {
+        std::map<std::string, std::string> verdicts;
+        for (const nlohmann::json& run : root["problems"][0]["solutions"][0]["runs"])
+            verdicts[run["test"]] = run["verdict"];
+        return verdicts;
+    };
+
+    write_solutions(12);
+    const RunResult small = pset(args);
+    EXPECT_EQ(describe_end(small), "exit 1") << small.out << small.err;
+    const nlohmann::json over = nlohmann::json::parse(small.out);
+    EXPECT_EQ(reference_verdicts(over),
+              (std::map<std::string, std::string>{{"cascade", "right"}, {"half_full", "memory limit"}}));
+    ASSERT_EQ(over["findings"].size(), 1u) << over["findings"];
+    EXPECT_EQ(over["findings"][0]["text"], "test half_full: the reference f_stack_a is over the memory limit (memory "
+                                           "limit), so the test judges nothing");
+
+    write_solutions(64);
+    const RunResult own = pset(args);
+    EXPECT_EQ(describe_end(own), "exit 0") << own.out << own.err;
+    const nlohmann::json within = nlohmann::json::parse(own.out);
+    EXPECT_EQ(reference_verdicts(within),
+              (std::map<std::string, std::string>{{"cascade", "right"}, {"half_full", "right"}}));
+    EXPECT_EQ(within["findings"], nlohmann::json::array());
 }
 
 // An invalid test is reported and judges nothing; a file that is no test is named; a stored
