@@ -84,7 +84,7 @@ TEST(Generate, WritesEveryTestAndItsAnswerThenSkipsWhatIsUpToDate) {
     const std::vector<std::string> args = {"generate", "--solutions", repo.solutions(), "--data", repo.path("out")};
     const RunResult first = pset(args);
     ASSERT_EQ(describe_end(first), "exit 0") << first.out << first.err;
-    EXPECT_NE(first.out.find("3 tests (1 samples, 2 secret)"), std::string::npos) << first.out;
+    EXPECT_NE(first.out.find("3 tests (1 sample, 2 secret)"), std::string::npos) << first.out;
     EXPECT_NE(first.out.find("3 written, 0 up to date"), std::string::npos) << first.out;
 
     EXPECT_EQ(read(repo.path("out/h/two_prints.in")), "print 1\nprint 2\n");

@@ -64,10 +64,6 @@ bool in_32_bits(int64_t v) { return v >= INT32_MIN && v <= INT32_MAX; }
 
 uint64_t magnitude(int64_t v) { return v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v); }
 
-std::string plural(int64_t n, const char* one, const char* many) {
-    return std::to_string(n) + " " + (n == 1 ? one : many);
-}
-
 std::string range_text(int64_t low, int64_t high) { return std::to_string(low) + " to " + std::to_string(high); }
 
 std::vector<std::pair<int64_t, int64_t>> sequence_cuts(int64_t n, int64_t keep) {

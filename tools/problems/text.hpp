@@ -31,7 +31,11 @@ std::optional<Fault> integer_in(std::string_view word, int64_t number, const std
 
 bool in_32_bits(int64_t v);
 uint64_t magnitude(int64_t v);
-std::string plural(int64_t n, const char* one, const char* many);
+// "1 test", "2 tests": the count and its noun, singular for one.
+template <typename Count>
+std::string plural(Count n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
 std::string range_text(int64_t low, int64_t high);   // "1 to 999"
 
 // Cuts of a sequence of n items, coarse to fine: (from, length) pairs, each leaving at least
