@@ -400,41 +400,34 @@ TEST(Run, TheWholeDataByDefaultJudgedByCpuTime) {
 // The time limit is wide, for the sanitizers' slower runs.
 TEST(Run, AReferenceOverTheMemoryLimitJudgesNothing) {
     Repo repo;
-    const auto write_solutions = [&](int32_t memory_mib) {
-        repo.write("problems.json", std::string("{") + kKinds + R"(, "problems": [
-          {"letter": "F", "folder": "grid_closure", "reference": "f_stack_a",
-           "limits": {"time": 10, "memory": )" + std::to_string(memory_mib) + R"(},
-           "solutions": [{"name": "f_rays", "expect": ["right"]}]}]})");
-    };
     repo.write("tests/cascade.in", "3 3\n##.\n#.#\n..#\n");
     repo.write("tests/half_full.in", pset({"gen", "f", "--max", "--fill", "50", "--seed", "1"}).out);
-    const std::vector<std::string> args = {"run", "f", "--solutions", repo.solutions(), "--tests", repo.path("tests"),
-                                           "--json"};
-    // The reference's verdict on each test, by name.
-    const auto reference_verdicts = [](const nlohmann::json& root) {
-        std::map<std::string, std::string> verdicts;
-        for (const nlohmann::json& run : root["problems"][0]["solutions"][0]["runs"])
-            verdicts[run["test"]] = run["verdict"];
-        return verdicts;
+    const struct {
+        int32_t memory_mib;
+        const char* end;
+        const char* half_full;               // the reference's verdict there
+        std::vector<std::string> findings;
+    } cases[] = {
+        {12, "exit 1", "memory limit",
+         {"test half_full: the reference f_stack_a is over the memory limit (memory limit), so the test judges nothing"}},
+        {64, "exit 0", "right", {}},
     };
-
-    write_solutions(12);
-    const RunResult small = pset(args);
-    EXPECT_EQ(describe_end(small), "exit 1") << small.out << small.err;
-    const nlohmann::json over = nlohmann::json::parse(small.out);
-    EXPECT_EQ(reference_verdicts(over),
-              (std::map<std::string, std::string>{{"cascade", "right"}, {"half_full", "memory limit"}}));
-    ASSERT_EQ(over["findings"].size(), 1u) << over["findings"];
-    EXPECT_EQ(over["findings"][0]["text"], "test half_full: the reference f_stack_a is over the memory limit (memory "
-                                           "limit), so the test judges nothing");
-
-    write_solutions(64);
-    const RunResult own = pset(args);
-    EXPECT_EQ(describe_end(own), "exit 0") << own.out << own.err;
-    const nlohmann::json within = nlohmann::json::parse(own.out);
-    EXPECT_EQ(reference_verdicts(within),
-              (std::map<std::string, std::string>{{"cascade", "right"}, {"half_full", "right"}}));
-    EXPECT_EQ(within["findings"], nlohmann::json::array());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(fmt::format("{} MiB", c.memory_mib));
+        repo.write("problems.json", std::string("{") + kKinds + R"(, "problems": [
+          {"letter": "F", "folder": "grid_closure", "reference": "f_stack_a",
+           "limits": {"time": 10, "memory": )" + std::to_string(c.memory_mib) + R"(},
+           "solutions": [{"name": "f_rays", "expect": ["right"]}]}]})");
+        const RunResult r = pset({"run", "f", "--solutions", repo.solutions(), "--tests", repo.path("tests"), "--json"});
+        EXPECT_EQ(describe_end(r), c.end) << r.out << r.err;
+        const nlohmann::json root = nlohmann::json::parse(r.out);
+        std::map<std::string, std::string> verdicts;
+        for (const nlohmann::json& run : root["problems"][0]["solutions"][0]["runs"]) verdicts[run["test"]] = run["verdict"];
+        EXPECT_EQ(verdicts, (std::map<std::string, std::string>{{"cascade", "right"}, {"half_full", c.half_full}}));
+        std::vector<std::string> findings;
+        for (const nlohmann::json& f : root["findings"]) findings.push_back(f["text"]);
+        EXPECT_EQ(findings, c.findings);
+    }
 }
 
 // An invalid test is reported and judges nothing; a file that is no test is named; a stored
