@@ -361,24 +361,23 @@ int prepare_save(const std::string& folder) {
     return 0;
 }
 
-// The shrunk test joins the problem's tests (samples/<letter>/ beside the solutions file),
-// which `pset run` reads; an existing test of that name is left as it is.
-int keep_test(const SolutionsFile& file, const Problem& problem, const std::string& name, const std::string& test) {
-    const fs::path dir = fs::path(file.path).parent_path() / "samples" / problem.lower();
-    const fs::path kept = dir / (name + ".in");
-    std::error_code ec;
-    if (fs::exists(kept, ec)) {
-        std::cout << "kept already as " << kept.string() << "\n";
-        return 0;
-    }
-    fs::create_directories(dir, ec);
-    std::ofstream out(kept, std::ios::binary);
-    out << test;
-    if (ec || !out.flush()) {
-        std::cerr << "pset: cannot write " << kept.string() << "\n";
+// The shrunk test joins the problem's plan as a literal test (testdata/<letter>/found/ beside
+// the solutions file), which `pset generate` writes into the data that `pset run` judges; a
+// test of that name in the plan is left as it is.
+int keep_test(const SolutionsFile& file, const Problem& problem, const StressSetup& setup, const StressResult& result) {
+    const data::Folders folders = data::folders_of(file);
+    try {
+        const data::Kept kept =
+            data::keep_literal_test(folders, problem, saved_name(setup, result), result.smallest, kept_why(setup, result));
+        if (kept.added)
+            std::cout << "kept as " << kept.file << " in " << folders.plan(problem)
+                      << ": pset generate writes it into the data that pset run judges\n";
+        else
+            std::cout << "kept already as " << kept.file << " in " << folders.plan(problem) << "\n";
+    } catch (const std::exception& e) {
+        std::cerr << "pset: " << e.what() << "\n";
         return 2;
     }
-    std::cout << "kept as " << kept.string() << ": pset run judges it from now on\n";
     return 0;
 }
 
@@ -511,7 +510,7 @@ int stress_command(StressArgs args, const std::vector<std::string>& gen_options)
         std::cout << "saved as " << saved.string() << "\n";
     }
     if (result.found && args.keep)
-        if (const int status = keep_test(file, problem, saved_name(setup, result), result.smallest)) return status;
+        if (const int status = keep_test(file, problem, setup, result)) return status;
     if (result.interrupted && !result.found) return 130;
     return result.found ? 1 : 0;
 }
@@ -618,21 +617,11 @@ const char* match_text(Match m) {
     return m == Match::matches ? "matches" : m == Match::contradicts ? "contradicts" : "unknown";
 }
 
-Match solution_match(const ScaledProblem& sp, size_t s) {
-    std::vector<std::pair<GrowthFit, GrowthFit>> fits;
-    for (const std::vector<ScaleSeries>& ladder : sp.series) fits.emplace_back(ladder[s].fit, ladder[0].fit);
-    return growth_matches(is_slow(solution_named(*sp.problem, sp.solutions[s])), fits);
-}
-
-// The size at which a solution passes the time limit, on the ladder where it grows fastest.
-std::optional<double> size_at_limit(const ScaledProblem& sp, size_t s, std::optional<double> limit) {
-    if (!limit) return std::nullopt;
-    std::optional<double> best;
-    for (const std::vector<ScaleSeries>& ladder : sp.series)
-        if (ladder[s].fit.fitted)
-            if (const std::optional<double> at = size_at_time(ladder[s].fit, *limit); at && (!best || *at < *best))
-                best = at;
-    return best;
+Judgement solution_judgement(const ScaledProblem& sp, size_t s, const ScaleArgs& args) {
+    std::vector<LadderGrowth> ladders;
+    for (size_t l = 0; l < sp.ladders.size(); ++l) ladders.push_back({sp.ladders[l], sp.series[l][s], sp.series[l][0]});
+    return judge_growth(is_slow(solution_named(*sp.problem, sp.solutions[s])), ladders, limit_of(args, *sp.problem),
+                        sp.module->unit);
 }
 
 nlohmann::json series_json(const ScaleSeries& series) {
@@ -659,9 +648,10 @@ nlohmann::json scaled_json(const ScaledProblem& sp, const ScaleArgs& args) {
         nlohmann::json j = series_json(sp.series[0][s]);
         j["name"] = solution.name;
         j["kind"] = solution.reference ? std::vector<std::string>{"reference"} : solution.expect;
-        j["match"] = s == 0 ? "reference" : match_text(solution_match(sp, s));
-        const std::optional<double> at = size_at_limit(sp, s, limit_of(args, *sp.problem));
-        j["size_at_time_limit"] = at ? nlohmann::json(*at) : nlohmann::json(nullptr);
+        const Judgement judged = solution_judgement(sp, s, args);
+        j["match"] = s == 0 ? "reference" : match_text(judged.match);
+        j["reason"] = s == 0 ? "the growth that the others are compared with" : judged.reason;
+        j["size_at_time_limit"] = judged.size_at_limit ? nlohmann::json(*judged.size_at_limit) : nlohmann::json(nullptr);
         for (size_t l = 0; l < sp.ladders.size(); ++l) j["ladders"][sp.ladders[l]] = series_json(sp.series[l][s]);
         solutions.push_back(j);
     }
@@ -695,21 +685,8 @@ std::string render_scaled(const ScaledProblem& sp, const ScaleArgs& args) {
     }
     for (size_t s = 1; s < sp.solutions.size(); ++s) {
         const Solution& solution = solution_named(p, sp.solutions[s]);
-        const bool slow = is_slow(solution);
-        const Match m = solution_match(sp, s);
-        std::string line = fmt::format("{} ({}): ", solution.name, fmt::join(solution.expect, "+"));
-        if (m == Match::unknown)
-            line += "growth not compared: too few timed runs";
-        else
-            line += fmt::format("grows {} than the reference on {}, {}", slow == (m == Match::matches) ? "faster" : "no faster",
-                                slow == (m == Match::matches) ? "a ladder" : "every ladder",
-                                m == Match::matches ? "as its kind says" : "against its kind");
-        if (slow && limit) {
-            const std::optional<double> at = size_at_limit(sp, s, limit);
-            line += at ? fmt::format("; passes the time limit at about {:.0f} {}", *at, sp.module->unit)
-                       : std::string("; the fit does not reach the time limit");
-        }
-        out += line + "\n";
+        out += fmt::format("{} ({}): {}\n", solution.name, fmt::join(solution.expect, "+"),
+                           solution_judgement(sp, s, args).reason);
     }
     for (const std::string& n : sp.notes) out += "note: " + n + "\n";
     return out;
@@ -762,7 +739,8 @@ int scale_command(ScaleArgs args) {
     bool contradicted = false;
     nlohmann::json all = nlohmann::json::array();
     for (const ScaledProblem& sp : measured) {
-        for (size_t s = 1; s < sp.solutions.size(); ++s) contradicted |= solution_match(sp, s) == Match::contradicts;
+        for (size_t s = 1; s < sp.solutions.size(); ++s)
+            contradicted |= solution_judgement(sp, s, args).match == Match::contradicts;
         if (args.json)
             all.push_back(scaled_json(sp, args));
         else
@@ -913,8 +891,8 @@ int main(int argc, char** argv) {
         ->excludes(tests);
     stress->add_option("--save", stress_args.save, "write the smallest test to this folder as NAME.in");
     stress->add_flag("--keep", stress_args.keep,
-                     "add the smallest test to the problem's tests (samples/LETTER/ beside the solutions file) "
-                     "as NAME.in, so that pset run judges it from now on");
+                     "add the smallest test to the problem's plan as a literal test (testdata/LETTER/found/NAME.in "
+                     "beside the solutions file), so that pset generate and pset run judge it from now on");
     stress->add_option("--time-limit", stress_args.time_limit, "seconds of wall-clock time per run")
         ->check(kSeconds)
         ->capture_default_str();
