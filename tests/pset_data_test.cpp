@@ -547,11 +547,12 @@ TEST(Run, AReferenceOverTheTimeLimitIsReported) {
 // The shipped set, as a setter uses it: its whole data written, checked byte for byte and
 // validated; then every solution on all of it judges as problems.json expects (the slow ones
 // time out on the secret tests), and the cover meets every requirement. The limits are CPU
-// times of release builds, so the sanitizers' slower programs would time out where they
-// should not: that build skips it.
+// times of release builds, so the slower programs of the sanitizers and of 32-bit builds
+// (a_duel_b takes about twice as long there, near A's limit of 3.2 s) would time out where
+// they should not: those builds skip it.
 TEST(ShippedData, GeneratedValidatedAndJudged) {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the limits hold for programs without the sanitizers";
+#if defined(__SANITIZE_ADDRESS__) || defined(PSET_PROGRAMS_32_BIT)
+    GTEST_SKIP() << "the limits hold for the release build's programs";
 #endif
     Repo repo;
     const std::string data = repo.path("data");
