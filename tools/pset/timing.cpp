@@ -10,6 +10,9 @@
 #include <cctype>
 
 #include "runner.hpp"
+#include "text.hpp"
+
+using problems::text::plural;
 
 namespace fs = std::filesystem;
 
@@ -267,7 +270,7 @@ int time_limits(const SolutionsFile& file, const std::vector<TestFolder>& chosen
         const Derivation result = derive(file.rule, accepted, fastest_timed_out(d, slow, cap, first.limit.value_or(0), o));
 
         const TimeLimitRule& rule = file.rule;
-        out << fmt::format("problem {}: {} tests, ", f.problem->letter, d.inputs.size());
+        out << fmt::format("problem {}: {}, ", f.problem->letter, plural(d.inputs.size(), "test", "tests"));
         if (result.limit) {
             out << fmt::format("time limit {} s; feasible from {} s", seconds_text(*result.limit, rule),
                                seconds_text(*result.limit, rule));
