@@ -475,7 +475,7 @@ TEST(Run, AReferenceOverTheMemoryLimitJudgesNothing) {
         std::vector<std::string> findings;
     } cases[] = {
         {12, "exit 1", "memory limit",
-         {"test half_full: the reference f_stack_a is over the memory limit (memory limit), so the test judges nothing"}},
+         {"test half_full: the reference f_stack_a is over the memory limit, so the test judges nothing"}},
         {64, "exit 0", "right", {}},
     };
     for (const auto& c : cases) {

@@ -15,6 +15,14 @@ std::string join(const std::vector<std::string>& parts, const char* glue) {
 
 const char* phrase(Verdict v) { return facts(v).phrase; }
 
+// How a run ended and the first line it wrote to standard error, in parentheses, where that
+// says more than the verdict's phrase ("signal 11", "exit 3: no such file"), else nothing.
+std::string how_it_ended(const Cell& cell) {
+    const std::string end = describe_end(cell.run), err = cell.run.err.substr(0, cell.run.err.find('\n'));
+    if (err.empty() && end == facts(cell.verdict).name) return "";
+    return " (" + end + (err.empty() ? "" : ": " + err) + ")";
+}
+
 }  // namespace
 
 bool permitted(const ProblemResult& result, size_t test, size_t solution) {
@@ -39,12 +47,10 @@ std::vector<Finding> check_expectations(const ProblemResult& result) {
             judged.push_back(t);
             continue;
         }
-        const RunResult& run = result.cells[t][0].run;
         findings.push_back({problem.letter, "",
                             "test " + result.tests[t].name + ": the reference " + reference.name + " is " +
-                                phrase(result.cells[t][0].verdict) + " (" + describe_end(run) +
-                                (run.err.empty() ? "" : ": " + run.err.substr(0, run.err.find('\n'))) +
-                                "), so the test judges nothing"});
+                                phrase(result.cells[t][0].verdict) + how_it_ended(result.cells[t][0]) +
+                                ", so the test judges nothing"});
     }
     // A reference that answered, but over its problem's limits, still judges the others; the
     // limit is too low for the data.
