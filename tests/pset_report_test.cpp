@@ -323,7 +323,8 @@ TEST(PsetReport, FromTheRunsInHeadlessChromium) {
 // `pset report` on the fake problem X (tests/fixtures), with a limit of 0.1 s: the feasible
 // interval and its binding runs, its upper end only a lower bound when the slow solution was
 // stopped at the cap; and no feasible limit when the one that must time out is as fast as the
-// reference, so that the limit in the solutions file lies outside.
+// reference, so that the limit in the solutions file lies outside. A solution that is not built
+// bounds neither side.
 TEST(PsetReportTime, FeasibleLimitsInHeadlessChromium) {
     const std::optional<std::string> chromium = find_chromium();
     if (!chromium) {
@@ -336,7 +337,7 @@ TEST(PsetReportTime, FeasibleLimitsInHeadlessChromium) {
     } cases[] = {
         {"x_spin_linear",                    // 2 * 10^9 steps, about a second: stopped at the cap of 0.3 s
          {"<p class=\"feasible\">Feasible time limits: 0.1 s to at least 0.20 s (slack at least x2.0)</p>",
-          "<li>must pass: x_sum on ",
+          "<li>must pass: x_sum on ", "<li class=\"dim\">from 2 tests; not built, so not timed: x_missing</li>",
           "<li>must time out: x_spin_linear on big: at least 0.300 s (stopped at the cap) / 1.5 = at least 0.200 s</li>",
           "<p class=\"lower-bound\">The upper end is only a lower bound",
           "<p class=\"placement\">problems.json: 0.1 s, the derived limit</p>"}},
@@ -351,7 +352,8 @@ TEST(PsetReportTime, FeasibleLimitsInHeadlessChromium) {
         const std::string solutions = dir.write("problems.json", std::string(R"({"expectations": {
             "slow": {"means": "slow by design", "permitted": ["right", "time limit"], "required": ["time limit"]}},
           "problems": [{"letter": "X", "folder": "fake", "reference": "x_sum", "limits": {"time": 0.1, "memory": 64},
-                        "solutions": [{"name": ")") + c.must_time_out + R"(", "expect": ["slow"]}]}]})");
+                        "solutions": [{"name": ")") + c.must_time_out + R"(", "expect": ["slow"]},
+                                      {"name": "x_missing", "expect": ["slow"]}]}]})");
         dir.write("tests/small.in", "1000\n");
         dir.write("tests/big.in", "2000000\n");
         const fs::path page = dir.path / "report.html";
