@@ -173,6 +173,7 @@ std::string render_cover(const ReportProblem& p) {
 
 constexpr double kPlotFloor = 0.001;         // shorter runs (and 0 s) are drawn at 1 ms
 constexpr double kLeft = 70, kTop = 20, kWidth = 520, kHeight = 300;
+constexpr double kLegendChar = 7.3;          // px: the width of a character of the legend
 
 const char* const kLineColours[] = {"#4e79a7", "#f28e2b", "#e15759", "#76b7b2", "#59a14f",
                                     "#edc948", "#b07aa1", "#ff9da7", "#9c755f", "#bab0ac"};
@@ -268,15 +269,18 @@ std::string series_lines(const Frame& f, const std::vector<ReportSeries>& series
     return out;
 }
 
+std::string legend_text(const ReportSeries& series) {
+    const GrowthFit& fit = series.fit;
+    return series.solution +
+           (fit.fitted ? fmt::format("  k = {:.2f} ({:.2f} to {:.2f})", fit.exponent, fit.low, fit.high) : "  (no fit)");
+}
+
 std::string legend(const std::vector<ReportSeries>& series) {
     std::string out;
     const double x = kLeft + kWidth + 20;
     for (size_t i = 0; i < series.size(); ++i) {
         const double y = kTop + 10 + 18 * static_cast<double>(i);
-        const GrowthFit& fit = series[i].fit;
-        const std::string text = series[i].solution + (fit.fitted ? fmt::format("  k = {:.2f} ({:.2f} to {:.2f})",
-                                                                                fit.exponent, fit.low, fit.high)
-                                                                  : "  (no fit)");
+        const std::string text = legend_text(series[i]);
         out += fmt::format("<line x1=\"{0}\" y1=\"{1}\" x2=\"{2}\" y2=\"{1}\" stroke=\"{3}\" stroke-width=\"2\"{4}/>"
                            "<text x=\"{5}\" y=\"{6}\" class=\"legend\">{7}</text>\n",
                            x, y, x + 20, kLineColours[i % std::size(kLineColours)],
@@ -344,7 +348,10 @@ std::string render_plot(const ReportProblem& p) {
     if (p.time_limit && *p.time_limit > 0) least_time = std::min(least_time, *p.time_limit);
     const Frame f{Axis::over(least_size, most_size), Axis::over(least_time, std::max(most_time, least_time))};
     const double height = std::max(kTop + kHeight + 50, kTop + 20 + 18 * static_cast<double>(p.series.size()));
-    const double width = kLeft + kWidth + 300;
+    // The legend's monospace text is about 7.3 px a character at 12 px.
+    size_t longest = 0;
+    for (const ReportSeries& s : p.series) longest = std::max(longest, legend_text(s).size());
+    const double width = std::max(kLeft + kWidth + 300, std::ceil(kLeft + kWidth + 56 + kLegendChar * static_cast<double>(longest)));
     std::string out = fmt::format("<svg id=\"plot-{0}\" class=\"plot\" width=\"{1}\" height=\"{2}\" "
                                   "viewBox=\"0 0 {1} {2}\" role=\"img\">\n<title>CPU time against input size, "
                                   "problem {0}</title>\n",
