@@ -12,6 +12,7 @@
 #include <fmt/ranges.h>
 #include <nlohmann/json.hpp>
 
+#include "data.hpp"
 #include "expectations.hpp"
 #include "limits.hpp"
 #include "timing.hpp"
@@ -69,10 +70,12 @@ void write_problem_h(const Repo& repo) {
     repo.write("testdata/h/plan.json", R"({
       "tests": [
         {"name": "worst", "run": "h_gen_worst 10 7", "why": "five prints of 7, five jumps to line 1"},
-        {"name": "random", "gen": "pset gen h --commands 5 --seed 3", "why": "five random commands"}
+        {"name": "random", "gen": "pset gen h --commands 5 --seed 3", "why": "five random commands"},
+        {"name": "jump_back", "file": "found/jump_back.in", "why": "a jump over one print"}
       ],
       "invalid": [{"name": "jump_ahead", "line": 1, "why": "the jump at line 1 names line 2"}]})");
     repo.write("testdata/h/invalid/jump_ahead.in", "jump 2 1\nprint 1\n");
+    repo.write("testdata/h/found/jump_back.in", "print 4\njump 1 2\n");
 }
 
 std::string read(const std::string& path) { return read_file(path); }
@@ -83,8 +86,8 @@ TEST(Generate, WritesEveryTestAndItsAnswerThenSkipsWhatIsUpToDate) {
     const std::vector<std::string> args = {"generate", "--solutions", repo.solutions(), "--data", repo.path("out")};
     const RunResult first = pset(args);
     ASSERT_EQ(describe_end(first), "exit 0") << first.out << first.err;
-    EXPECT_NE(first.out.find("3 tests (1 samples, 2 secret)"), std::string::npos) << first.out;
-    EXPECT_NE(first.out.find("3 written, 0 up to date"), std::string::npos) << first.out;
+    EXPECT_NE(first.out.find("4 tests (1 samples, 3 secret)"), std::string::npos) << first.out;
+    EXPECT_NE(first.out.find("4 written, 0 up to date"), std::string::npos) << first.out;
 
     EXPECT_EQ(read(repo.path("out/h/two_prints.in")), "print 1\nprint 2\n");
     EXPECT_EQ(read(repo.path("out/h/two_prints.ans")), "3\n") << "as the reference h_stream writes it";
@@ -95,10 +98,12 @@ TEST(Generate, WritesEveryTestAndItsAnswerThenSkipsWhatIsUpToDate) {
     EXPECT_EQ(read(repo.path("out/h/worst.ans")), "1260\n") << "35 + 5 x 7 x 35";
     const RunResult gen = pset({"gen", "h", "--commands", "5", "--seed", "3"});
     EXPECT_EQ(read(repo.path("out/h/random.in")), gen.out) << "the bytes of the plan's command line";
+    EXPECT_EQ(read(repo.path("out/h/jump_back.in")), "print 4\njump 1 2\n") << "the literal test's bytes";
+    EXPECT_EQ(read(repo.path("out/h/jump_back.ans")), "12\n") << "4 + 2 x 4";
 
     const RunResult again = pset(args);
     EXPECT_EQ(describe_end(again), "exit 0");
-    EXPECT_NE(again.out.find("0 written, 3 up to date"), std::string::npos) << again.out;
+    EXPECT_NE(again.out.find("0 written, 4 up to date"), std::string::npos) << again.out;
 
     // A test that the plan no longer names is removed.
     repo.write("out/h/dropped.in", "print 5\n");
@@ -116,15 +121,17 @@ TEST(Generate, CheckWritesNothingAndNamesEveryByteThatDiffers) {
     args.push_back("--check");
     const RunResult same = pset(args);
     EXPECT_EQ(describe_end(same), "exit 0") << same.out;
-    EXPECT_NE(same.out.find("3 the same, 0 differ"), std::string::npos) << same.out;
+    EXPECT_NE(same.out.find("4 the same, 0 differ"), std::string::npos) << same.out;
 
     repo.write("out/h/worst.ans", "1261\n");
     repo.write("out/h/random.in", read(repo.path("out/h/random.in")) + "print 1\n");
+    repo.write("testdata/h/found/jump_back.in", "print 5\njump 1 2\n");
     repo.write("out/h/stray.in", "print 1\n");
     const RunResult differs = pset(args);
     EXPECT_EQ(describe_end(differs), "exit 1") << differs.out;
     EXPECT_NE(differs.out.find("worst.ans differs"), std::string::npos) << differs.out;
     EXPECT_NE(differs.out.find("random.in differs"), std::string::npos) << differs.out;
+    EXPECT_NE(differs.out.find("jump_back.in differs"), std::string::npos) << "the literal test edited: " << differs.out;
     EXPECT_NE(differs.out.find("stray.in is in no plan"), std::string::npos) << differs.out;
     EXPECT_EQ(read(repo.path("out/h/worst.ans")), "1261\n") << "--check writes nothing";
 }
@@ -133,13 +140,21 @@ TEST(Generate, RefusesAPlanThatCannotBeFollowed) {
     const struct {
         const char* plan;
         const char* message;
+        const char* link = nullptr;          // testdata/h/found/link.in, a link to this
     } cases[] = {
         {R"({"tests": [{"name": "t", "gen": "pset gen f --rows 2"}]})", "\"gen\" must be a command line \"pset gen h"},
         {R"({"tests": [{"name": "t", "run": "h_gen_random p 3"}]})", "h_gen_random is no generator of problem H"},
-        {R"({"tests": [{"name": "t"}]})", "needs one of \"gen\" and \"run\""},
+        {R"({"tests": [{"name": "t"}]})", "needs one of \"gen\", \"run\" and \"file\""},
+        {R"({"tests": [{"name": "t", "gen": "pset gen h", "file": "found/t.in"}]})", "needs one of"},
         {R"({"tests": [{"name": "two_prints", "gen": "pset gen h"}]})", "\"two_prints\" is used twice"},
         {R"({"tests": [{"name": "a b", "gen": "pset gen h"}]})", "not fit for a file name"},
         {R"({"invalid": [{"name": "gone", "line": 1}]})", "has no file"},
+        {R"({"tests": [{"name": "t", "file": "found/t.in"}]})", "test \"t\": no file "},
+        {R"({"tests": [{"name": "t", "file": "../../samples/h/two_prints.in"}]})", "\"file\" must be a path inside"},
+        {R"({"tests": [{"name": "t", "file": "found/../../../samples/h/two_prints.in"}]})", "must be a path inside"},
+        {R"({"tests": [{"name": "t", "file": "/etc/hostname"}]})", "must be a path inside"},
+        {R"({"tests": [{"name": "t", "file": "found/link.in"}]})", "must be a path inside",
+         "../../../samples/h/two_prints.in"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.plan);
@@ -147,22 +162,72 @@ TEST(Generate, RefusesAPlanThatCannotBeFollowed) {
         repo.write("problems.json", problem_h_file());
         repo.write("samples/h/two_prints.in", "print 1\nprint 2\n");
         repo.write("testdata/h/plan.json", c.plan);
+        if (c.link) {
+            fs::create_directories(repo.path("testdata/h/found"));
+            fs::create_symlink(c.link, repo.path("testdata/h/found/link.in"));
+        }
         const RunResult r = pset({"generate", "--solutions", repo.solutions(), "--data", repo.path("out")});
         EXPECT_EQ(describe_end(r), "exit 2");
         EXPECT_NE(r.err.find("plan.json"), std::string::npos) << r.err;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     }
 
-    // A command line that its generator refuses makes no test.
+    // A command line that its generator refuses makes no test, and a literal test outside
+    // the contract is none either.
     Repo repo;
     write_problem_h(repo);
-    repo.write("testdata/h/plan.json", R"({"tests": [{"name": "big", "gen": "pset gen h --commands 200000"}]})");
+    repo.write("testdata/h/plan.json", R"({"tests": [{"name": "big", "gen": "pset gen h --commands 200000"},
+                                                      {"name": "ahead", "file": "ahead.in"}]})");
+    repo.write("testdata/h/ahead.in", "jump 2 1\nprint 1\n");
     repo.write("testdata/h/invalid/.keep", "");
     fs::remove(repo.path("testdata/h/invalid/jump_ahead.in"));
     const RunResult r = pset({"generate", "--solutions", repo.solutions(), "--data", repo.path("out")});
     EXPECT_EQ(describe_end(r), "exit 1");
     EXPECT_NE(r.out.find("big: pset gen h --commands 200000 did not write a test (exit 2)"), std::string::npos)
         << r.out;
+    EXPECT_NE(r.out.find("ahead (" + repo.path("testdata/h/ahead.in") + ") breaks the contract: line 1"),
+              std::string::npos)
+        << r.out;
+    EXPECT_FALSE(fs::exists(repo.path("out/h/ahead.in")));
+}
+
+// A test kept by `pset stress --keep` joins the end of the plan's tests and the rest of the
+// plan stays as it was, byte for byte: the shipped plans are laid out as plans are written.
+TEST(Generate, AKeptTestJoinsThePlanAndTheRestStaysAsItWas) {
+    for (const char* letter : {"a", "c", "d", "f", "g", "h", "i"}) {
+        const std::string text = read(std::string(PSET_SOURCE_DIR) + "/testdata/" + letter + "/plan.json");
+        EXPECT_EQ(data::plan_text(text), text) << letter;
+    }
+    Repo repo;
+    const std::string shipped = read(std::string(PSET_SOURCE_DIR) + "/testdata/f/plan.json");
+    const std::string plan = repo.write("testdata/f/plan.json", shipped);
+    SolutionsFile file;
+    file.path = repo.solutions();
+    Problem f;
+    f.letter = "F";
+    const data::Folders folders = data::folders_of(file);
+    const data::Kept kept = data::keep_literal_test(folders, f, "f_mine_seed2_test7", "1 1\n#\n", "f_mine \"wrong\"");
+    EXPECT_TRUE(kept.added);
+    EXPECT_EQ(kept.file, repo.path("testdata/f/found/f_mine_seed2_test7.in"));
+    EXPECT_EQ(read(kept.file), "1 1\n#\n");
+    std::string expected = shipped;
+    const std::string end_of_tests = "\n  ],\n  \"invalid\"";
+    expected.insert(expected.find(end_of_tests), ",\n    {\"name\": \"f_mine_seed2_test7\", \"file\": "
+                                                 "\"found/f_mine_seed2_test7.in\",\n     \"why\": \"f_mine \\\"wrong\\\"\"}");
+    EXPECT_EQ(read(plan), expected);
+
+    const data::Kept again = data::keep_literal_test(folders, f, "f_mine_seed2_test7", "1 1\n.\n", "again");
+    EXPECT_FALSE(again.added);
+    EXPECT_EQ(again.file, kept.file);
+    EXPECT_EQ(read(plan), expected);
+    EXPECT_EQ(read(kept.file), "1 1\n#\n");
+
+    // A file that is no plan is left as it is.
+    for (const char* bad : {"{\"tests\": [", "[1]", "{\"tests\": 3}"}) {
+        repo.write("testdata/f/plan.json", bad);
+        EXPECT_THROW(data::keep_literal_test(folders, f, "t", "1 1\n#\n", ""), std::runtime_error) << bad;
+        EXPECT_EQ(read(plan), bad);
+    }
 }
 
 // The shipped data: every sample inside its problem's contract, every invalid test rejected

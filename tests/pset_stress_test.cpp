@@ -442,8 +442,9 @@ TEST(PsetStress, ReportsSavesAndExits) {
     }
 }
 
-// --keep adds the shrunk test to the problem's tests beside the solutions file, where
-// `pset run` finds it; the same finding again leaves the kept test alone.
+// --keep adds the shrunk test to the problem's plan beside the solutions file (made here, as
+// the problem has none), whence `pset generate` writes it into the data that `pset run`
+// judges; the same finding again leaves the plan and the kept test alone.
 TEST(PsetStress, KeepsTheTestForPsetRun) {
     TempDir dir;
     const std::string solutions = dir.write("problems.json", read_file(std::string(PSET_SOURCE_DIR) + "/problems.json"));
@@ -451,28 +452,46 @@ TEST(PsetStress, KeepsTheTestForPsetRun) {
                                         "--bin", PSET_BIN_DIR};
     const RunResult found = run_pset(args);
     EXPECT_EQ(describe_end(found), "exit 1") << found.err;
+    const fs::path plan_path = dir.path / "testdata" / "f" / "plan.json";
     std::vector<fs::path> kept;
-    for (const fs::directory_entry& e : fs::directory_iterator(dir.path / "samples" / "f")) kept.push_back(e.path());
+    for (const fs::directory_entry& e : fs::directory_iterator(dir.path / "testdata" / "f" / "found"))
+        kept.push_back(e.path());
     ASSERT_EQ(kept.size(), 1u);
-    EXPECT_EQ(kept[0].filename().string().rfind("f_stack_b_seed3_test", 0), 0u) << kept[0];
+    const std::string name = kept[0].stem().string();
+    EXPECT_EQ(name.rfind("f_stack_b_seed3_test", 0), 0u) << kept[0];
     EXPECT_EQ(kept[0].extension(), ".in");
-    EXPECT_NE(found.out.find("kept as " + kept[0].string()), std::string::npos) << found.out;
+    EXPECT_NE(found.out.find("kept as " + kept[0].string() + " in " + plan_path.string()), std::string::npos)
+        << found.out;
     const std::string bytes = read_file(kept[0].string());
     EXPECT_FALSE(problems::find("f")->check_test(bytes)) << bytes;
+    const std::string plan = read_file(plan_path.string());
+    const nlohmann::json tests = nlohmann::json::parse(plan)["tests"];
+    ASSERT_EQ(tests.size(), 1u) << plan;
+    EXPECT_EQ(tests[0]["name"], name);
+    EXPECT_EQ(tests[0]["file"], "found/" + name + ".in");
+    EXPECT_EQ(tests[0]["why"].get<std::string>().rfind("f_stack_b is wrong on it (against f_stack_a); found by "
+                                                       "pset stress f_stack_b --seed 3, test ",
+                                                       0),
+              0u)
+        << plan;
 
     const RunResult again = run_pset(args);
     EXPECT_NE(again.out.find("kept already as " + kept[0].string()), std::string::npos) << again.out;
     EXPECT_EQ(read_file(kept[0].string()), bytes);
+    EXPECT_EQ(read_file(plan_path.string()), plan) << "no second entry";
 
-    // `pset run` of that solutions file judges the kept test, and it catches f_stack_b.
-    const RunResult run = run_pset({"run", "f", "--solutions", solutions, "--tests", (dir.path / "samples").string(), "--bin", PSET_BIN_DIR,
-                                     "--json"});
+    // The data of that repository holds the kept test, with the reference's answer, and it
+    // catches f_stack_b.
+    const RunResult generate = run_pset({"generate", "f", "--solutions", solutions, "--bin", PSET_BIN_DIR});
+    ASSERT_EQ(describe_end(generate), "exit 0") << generate.out << generate.err;
+    EXPECT_EQ(read_file((dir.path / "build" / "testdata" / "f" / (name + ".in")).string()), bytes);
+    const RunResult run = run_pset({"run", "f", "--solutions", solutions, "--bin", PSET_BIN_DIR, "--json"});
     const nlohmann::json root = nlohmann::json::parse(run.out);
-    EXPECT_EQ(root["problems"][0]["tests"], nlohmann::json::array({kept[0].stem().string()}));
+    EXPECT_EQ(root["problems"][0]["tests"], nlohmann::json::array({name}));
+    bool caught = false;
     for (const nlohmann::json& s : root["problems"][0]["solutions"])
-        if (s["name"] == "f_stack_b") {
-            EXPECT_EQ(s["runs"][0]["verdict"], "wrong") << run.out;
-        }
+        if (s["name"] == "f_stack_b") caught = s["runs"][0]["verdict"] == "wrong";
+    EXPECT_TRUE(caught) << run.out;
 }
 
 // Without a terminal a session still shows that it lives: the header first, then a line

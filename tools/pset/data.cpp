@@ -10,9 +10,13 @@
 #include <sstream>
 #include <stdexcept>
 #include <thread>
+#include <unistd.h>
+
+#include "runner.hpp"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
+using nlohmann::ordered_json;
 
 namespace data {
 
@@ -61,6 +65,25 @@ std::map<std::string, std::string> inputs_in(const std::string& dir) {
     return found;
 }
 
+// The file of a literal test, from the plan's "file": a relative path that stays inside the
+// plan's folder (no "..", nor a link that leads out of it), of a file that is there.
+std::string literal_file(const std::string& file, const std::string& path, const std::string& where) {
+    const fs::path dir = fs::path(path).parent_path(), relative(file);
+    const auto outside = [&] {
+        fail(path, where + ": \"file\" must be a path inside " + dir.string() + " (neither absolute nor with \"..\")");
+    };
+    if (relative.has_root_path() ||
+        std::any_of(relative.begin(), relative.end(), [](const fs::path& part) { return part == ".."; }))
+        outside();
+    const fs::path full = dir / relative;
+    std::error_code ec, home_ec;
+    if (!fs::is_regular_file(full, ec)) fail(path, where + ": no file " + full.string());
+    const fs::path real = fs::canonical(full, ec), home = fs::canonical(dir, home_ec);
+    if (ec || home_ec || std::mismatch(home.begin(), home.end(), real.begin(), real.end()).first != home.end())
+        outside();
+    return full.string();
+}
+
 Test secret_test(const json& entry, const Problem& problem, const std::string& path) {
     if (!entry.is_object()) fail(path, "every test must be an object");
     Test t;
@@ -69,7 +92,10 @@ Test secret_test(const json& entry, const Problem& problem, const std::string& p
     t.why = text_of(entry, "why", path, where);
     t.gen = words(text_of(entry, "gen", path, where));
     t.run = words(text_of(entry, "run", path, where));
-    if (t.gen.empty() == t.run.empty()) fail(path, where + " needs one of \"gen\" and \"run\"");
+    const std::string file = text_of(entry, "file", path, where);
+    if (!t.gen.empty() + !t.run.empty() + !file.empty() != 1)
+        fail(path, where + " needs one of \"gen\", \"run\" and \"file\"");
+    if (!file.empty()) t.file = literal_file(file, path, where);
     if (!t.gen.empty()) {
         if (t.gen.size() < 3 || t.gen[0] != "pset" || t.gen[1] != "gen" || !names(problem, t.gen[2]))
             fail(path, where + ": \"gen\" must be a command line \"pset gen " + problem.lower() + " ...\"");
@@ -91,6 +117,48 @@ Invalid invalid_test(const json& entry, const std::string& dir, const std::strin
     t.line = entry["line"].get<int64_t>();
     t.path = (fs::path(dir) / (t.name + ".in")).string();
     return t;
+}
+
+// An entry of a plan's list on one line; a test's "why" (after the rest) on the next.
+std::string entry_text(const ordered_json& entry, bool why_apart) {
+    if (!entry.is_object()) return entry.dump();
+    std::string text;
+    for (const auto& item : entry.items()) {
+        if (!text.empty()) text += why_apart && item.key() == "why" ? ",\n     " : ", ";
+        text += ordered_json(item.key()).dump() + ": " + item.value().dump();
+    }
+    return "{" + text + "}";
+}
+
+std::string formatted(const ordered_json& doc) {
+    std::string text;
+    for (const auto& item : doc.items()) {
+        text += (text.empty() ? "\n  " : ",\n  ") + ordered_json(item.key()).dump() + ": ";
+        const ordered_json& list = item.value();
+        if (!list.is_array() || list.empty()) {
+            text += list.dump();
+            continue;
+        }
+        for (size_t i = 0; i < list.size(); ++i)
+            text += (i ? ",\n    " : "[\n    ") + entry_text(list[i], item.key() == "tests");
+        text += "\n  ]";
+    }
+    return "{" + text + "\n}\n";
+}
+
+// Writes `path` through a file beside it that then takes its place, so that the file is
+// never seen half written.
+void replace_file(const std::string& path, const std::string& bytes) {
+    const std::string temporary = path + ".new" + std::to_string(getpid());
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    std::error_code ec;
+    if (out) fs::rename(temporary, path, ec);
+    if (!out || ec) {
+        fs::remove(temporary, ec);
+        throw std::runtime_error("cannot write " + path);
+    }
 }
 
 }  // namespace
@@ -121,7 +189,7 @@ Folder read_folder(const std::string& dir) {
 }
 
 std::string Test::source() const {
-    if (!sample.empty()) return sample;
+    if (!sample.empty() || !file.empty()) return sample.empty() ? file : sample;
     return gen.empty() ? join(run) : "pset gen " + join(gen);
 }
 
@@ -132,9 +200,10 @@ std::vector<std::string> words(const std::string& line) {
     return list;
 }
 
-std::string Folders::plan(const Problem& p) const { return (fs::path(root) / "testdata" / p.lower() / "plan.json").string(); }
+std::string Folders::plan_folder(const Problem& p) const { return (fs::path(root) / "testdata" / p.lower()).string(); }
+std::string Folders::plan(const Problem& p) const { return (fs::path(plan_folder(p)) / "plan.json").string(); }
 std::string Folders::samples(const Problem& p) const { return (fs::path(root) / "samples" / p.lower()).string(); }
-std::string Folders::invalid(const Problem& p) const { return (fs::path(root) / "testdata" / p.lower() / "invalid").string(); }
+std::string Folders::invalid(const Problem& p) const { return (fs::path(plan_folder(p)) / "invalid").string(); }
 std::string Folders::tests(const Problem& p) const { return (fs::path(written) / p.lower()).string(); }
 
 Folders folders_of(const SolutionsFile& file, const std::string& written) {
@@ -186,6 +255,40 @@ Plan load_plan(const Folders& folders, const Problem& problem) {
     }
     if (!files.empty()) fail(plan.path, "the file " + files.begin()->second + " is not listed under \"invalid\"");
     return plan;
+}
+
+std::string plan_text(const std::string& json_text) { return formatted(ordered_json::parse(json_text)); }
+
+Kept keep_literal_test(const Folders& folders, const Problem& problem, const std::string& name,
+                       const std::string& bytes, const std::string& why) {
+    const std::string path = folders.plan(problem);
+    if (!fit_for_a_file(name)) fail(path, "the test name \"" + name + "\" is not fit for a file name");
+    ordered_json doc = {{"tests", ordered_json::array()}};
+    std::error_code ec;
+    if (fs::exists(path, ec)) {
+        try {
+            doc = ordered_json::parse(read_file(path));
+        } catch (const json::exception& e) {
+            fail(path, std::string("not valid JSON: ") + e.what());
+        }
+        if (!doc.is_object()) fail(path, "must hold one object");
+        if (!doc.contains("tests")) doc["tests"] = ordered_json::array();
+        if (!doc["tests"].is_array()) fail(path, "\"tests\" must be a list");
+    }
+    const std::string relative = "found/" + name + ".in";
+    Kept kept{(fs::path(folders.plan_folder(problem)) / relative).string(), false};
+    for (const ordered_json& entry : doc["tests"])
+        if (entry.is_object() && entry.contains("name") && entry["name"] == name) {
+            if (entry.contains("file") && entry["file"].is_string())
+                kept.file = (fs::path(folders.plan_folder(problem)) / entry["file"].get<std::string>()).string();
+            return kept;
+        }
+    fs::create_directories(fs::path(kept.file).parent_path(), ec);
+    replace_file(kept.file, bytes);
+    doc["tests"].push_back({{"name", name}, {"file", relative}, {"why", why}});
+    replace_file(path, formatted(doc));
+    kept.added = true;
+    return kept;
 }
 
 }  // namespace data

@@ -1,6 +1,6 @@
 // The test data of a problem: its sample tests (samples/<letter>/NAME.in), its plan of
 // secret and invalid tests (testdata/<letter>/plan.json, the invalid ones beside it in
-// invalid/NAME.in), and the folder that `pset generate` fills with every test and its
+// invalid/NAME.in, the literal ones in the files it names there), and the folder that `pset generate` fills with every test and its
 // answer file NAME.ans (by default build/testdata/<letter>/ of the repository).
 #pragma once
 #include <cstdint>
@@ -12,12 +12,13 @@
 
 namespace data {
 
-// A test of the data. Exactly one of the sources is set: a sample file, a `pset gen`
-// command line (the words after "pset gen"), or a generator program of the problem with
-// its arguments (the program first).
+// A test of the data. Exactly one of the sources is set: a sample file, a literal test's
+// file (in the plan's folder), a `pset gen` command line (the words after "pset gen"), or a
+// generator program of the problem with its arguments (the program first).
 struct Test {
     std::string name;
     std::string sample;                      // path of the sample file
+    std::string file;                        // path of the literal test's file
     std::vector<std::string> gen;            // "f", "--max", "--fill", "50", ...
     std::vector<std::string> run;            // "h_gen_worst", "199999", "21474"
     std::string why;
@@ -43,6 +44,7 @@ struct Folders {
     std::string root;
     std::string written;                     // where generate writes: one folder per letter
 
+    std::string plan_folder(const Problem& p) const;   // testdata/<letter>
     std::string plan(const Problem& p) const;      // testdata/<letter>/plan.json
     std::string samples(const Problem& p) const;   // samples/<letter>
     std::string invalid(const Problem& p) const;   // testdata/<letter>/invalid
@@ -54,9 +56,26 @@ Folders folders_of(const SolutionsFile& file, const std::string& written = "");
 
 // Reads a problem's plan and its samples. Throws std::runtime_error naming the file and what
 // is wrong: a test with no source or two, a `gen` line for another problem, a `run` program
-// that is not one of the problem's generators, a name used twice (samples included) or not
-// fit for a file name, an invalid test without its file or a file of invalid/ not listed.
+// that is not one of the problem's generators, a literal test whose file is missing or lies
+// outside the plan's folder, a name used twice (samples included) or not fit for a file name,
+// an invalid test without its file or a file of invalid/ not listed.
 Plan load_plan(const Folders& folders, const Problem& problem);
+
+// Adds the literal test `name` to the problem's plan: its bytes in found/NAME.in beside the
+// plan, its entry {"name", "file", "why"} at the end of the plan's tests, the rest of the plan
+// as it was (the plan is made when the problem has none). A plan that has a test of that
+// name already is left alone (`added` false). Each file is replaced at once, never left half
+// written. Throws std::runtime_error when the plan is no plan or a file cannot be written.
+struct Kept {
+    std::string file;                        // the test's file
+    bool added = false;
+};
+Kept keep_literal_test(const Folders& folders, const Problem& problem, const std::string& name,
+                       const std::string& bytes, const std::string& why);
+
+// A plan's JSON text laid out as the plans are written: each entry of a list on a line of its
+// own, a test's "why" on the line after the rest of it, keys in their order.
+std::string plan_text(const std::string& json_text);
 
 // fn(0) ... fn(count - 1), on up to `jobs` threads at once.
 void for_each_index(size_t count, int32_t jobs, const std::function<void(size_t)>& fn);

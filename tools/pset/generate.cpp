@@ -95,9 +95,9 @@ std::vector<std::string> stale_files(const std::string& dir, const Plan& plan) {
 }  // namespace
 
 Made make_input(const Test& test, const std::string& pset, const std::string& bin) {
-    if (!test.sample.empty()) {
-        if (!exists(test.sample)) return {"", "cannot read " + test.sample};
-        return {read_file(test.sample), ""};
+    if (const std::string& file = test.sample.empty() ? test.file : test.sample; !file.empty()) {
+        if (!exists(file)) return {"", "cannot read " + file};
+        return {read_file(file), ""};
     }
     RunOptions options;
     options.time_limit = kGenerationSeconds;

@@ -1,5 +1,5 @@
-// `pset generate`: writes every test of a problem's data into its folder (samples copied,
-// secret tests as their command lines write them) with the answer file NAME.ans that the
+// `pset generate`: writes every test of a problem's data into its folder (samples and literal
+// tests copied, the other secret tests as their command lines write them) with the answer file NAME.ans that the
 // reference writes, skipping the tests that are up to date; with `check`, writes nothing and
 // reports every byte that a fresh generation would change.
 #pragma once
@@ -23,7 +23,7 @@ struct Made {
     std::string error;                       // set when the test or its answer could not be made
 };
 
-// The bytes of a test: the sample's file, or the standard output of `pset gen` (the program
+// The bytes of a test: the sample's or literal test's file, or the standard output of `pset gen` (the program
 // `pset`) or of the problem's generator program (in `bin`).
 Made make_input(const Test& test, const std::string& pset, const std::string& bin);
 // The reference's answer file on `input`.

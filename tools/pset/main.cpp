@@ -360,24 +360,23 @@ int prepare_save(const std::string& folder) {
     return 0;
 }
 
-// The shrunk test joins the problem's tests (samples/<letter>/ beside the solutions file),
-// which `pset run` reads; an existing test of that name is left as it is.
-int keep_test(const SolutionsFile& file, const Problem& problem, const std::string& name, const std::string& test) {
-    const fs::path dir = fs::path(file.path).parent_path() / "samples" / problem.lower();
-    const fs::path kept = dir / (name + ".in");
-    std::error_code ec;
-    if (fs::exists(kept, ec)) {
-        std::cout << "kept already as " << kept.string() << "\n";
-        return 0;
-    }
-    fs::create_directories(dir, ec);
-    std::ofstream out(kept, std::ios::binary);
-    out << test;
-    if (ec || !out.flush()) {
-        std::cerr << "pset: cannot write " << kept.string() << "\n";
+// The shrunk test joins the problem's plan as a literal test (testdata/<letter>/found/ beside
+// the solutions file), which `pset generate` writes into the data that `pset run` judges; a
+// test of that name in the plan is left as it is.
+int keep_test(const SolutionsFile& file, const Problem& problem, const StressSetup& setup, const StressResult& result) {
+    const data::Folders folders = data::folders_of(file);
+    try {
+        const data::Kept kept =
+            data::keep_literal_test(folders, problem, saved_name(setup, result), result.smallest, kept_why(setup, result));
+        if (kept.added)
+            std::cout << "kept as " << kept.file << " in " << folders.plan(problem)
+                      << ": pset generate writes it into the data that pset run judges\n";
+        else
+            std::cout << "kept already as " << kept.file << " in " << folders.plan(problem) << "\n";
+    } catch (const std::exception& e) {
+        std::cerr << "pset: " << e.what() << "\n";
         return 2;
     }
-    std::cout << "kept as " << kept.string() << ": pset run judges it from now on\n";
     return 0;
 }
 
@@ -510,7 +509,7 @@ int stress_command(StressArgs args, const std::vector<std::string>& gen_options)
         std::cout << "saved as " << saved.string() << "\n";
     }
     if (result.found && args.keep)
-        if (const int status = keep_test(file, problem, saved_name(setup, result), result.smallest)) return status;
+        if (const int status = keep_test(file, problem, setup, result)) return status;
     if (result.interrupted && !result.found) return 130;
     return result.found ? 1 : 0;
 }
@@ -929,8 +928,8 @@ int main(int argc, char** argv) {
         ->excludes(tests);
     stress->add_option("--save", stress_args.save, "write the smallest test to this folder as NAME.in");
     stress->add_flag("--keep", stress_args.keep,
-                     "add the smallest test to the problem's tests (samples/LETTER/ beside the solutions file) "
-                     "as NAME.in, so that pset run judges it from now on");
+                     "add the smallest test to the problem's plan as a literal test (testdata/LETTER/found/NAME.in "
+                     "beside the solutions file), so that pset generate and pset run judge it from now on");
     stress->add_option("--time-limit", stress_args.time_limit, "seconds of wall-clock time per run")
         ->check(kSeconds)
         ->capture_default_str();

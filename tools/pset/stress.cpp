@@ -370,6 +370,15 @@ std::string saved_name(const StressSetup& setup, const StressResult& result) {
     return fmt::format("{}_seed{}_test{}", setup.solution, setup.seed, result.index);
 }
 
+std::string kept_why(const StressSetup& setup, const StressResult& result) {
+    const Failure& f = result.failure;
+    return fmt::format("{} is {} on it{}; found by pset stress {} --seed {}, test {} of `{}`{}",
+                       f.reference ? "the reference " + setup.reference : setup.solution, phrase(f.verdict),
+                       f.reference ? "" : " (against " + setup.reference + ")", setup.solution, setup.seed,
+                       result.index, problems::command_line(setup.options, false),
+                       result.not_shrunk ? "" : ", shrunk");
+}
+
 std::string memory_scratch_folder() {
     const char* tmpdir = std::getenv("TMPDIR");
     if (tmpdir && *tmpdir) return "";

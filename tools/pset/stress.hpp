@@ -102,6 +102,8 @@ std::string render_stress(const StressSetup& setup, const StressResult& result);
 
 // The file name (without ".in") under which --save keeps the smallest test.
 std::string saved_name(const StressSetup& setup, const StressResult& result);
+// What the smallest test catches and where it came from, as --keep writes it into the plan.
+std::string kept_why(const StressSetup& setup, const StressResult& result);
 
 // A folder for run directories that costs no disk work: /dev/shm when it is a tmpfs that
 // this user may write with at least 1 GiB free, and TMPDIR is not set. Empty otherwise.
