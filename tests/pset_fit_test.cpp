@@ -39,6 +39,7 @@ TEST(Fit, ExactCurves) {
             const std::optional<double> at = size_at_time(fit, 2.0 + startup);
             ASSERT_TRUE(at);
             EXPECT_NEAR(*at / (1e3 * std::pow(100.0, 1 / k)), 1, 1e-9);
+            EXPECT_NEAR(time_at_size(fit, *at), 2.0 + startup, 1e-9);
         }
 }
 

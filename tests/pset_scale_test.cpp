@@ -47,46 +47,84 @@ TEST(Scale, ProgramsOfKnownGrowth) {
         const ScaleSeries l = measure_scale(linear).at(0), q = measure_scale(square).at(0);
         attempts += points_text(l) + points_text(q);
         near = l.fit.fitted && q.fit.fitted && std::abs(l.fit.exponent - 1) <= 0.2 &&
-               std::abs(q.fit.exponent - 2) <= 0.2 && l.stopped.empty() && q.stopped.empty();
+               std::abs(q.fit.exponent - 2) <= 0.2 && l.stopped.empty() && q.stopped.empty() &&
+               compare_growth(q.fit, l.fit) == Growth::faster;
         if (!near) continue;
         EXPECT_EQ(l.fastest.size(), 6u);
         EXPECT_EQ(l.runs.size(), 18u) << "three runs of each size";
+        // The quadratic one as a solution that must pass, the linear one as its reference:
+        // growing faster is a fact far under a limit, and against the kind once its runs pass it.
+        const std::vector<LadderGrowth> ladders = {{"random", q, l}};
+        const Judgement under = judge_growth(false, ladders, 100.0, "n");
+        EXPECT_EQ(under.match, Match::matches) << under.reason;
+        EXPECT_NE(under.reason.find("grows faster than the reference on random"), std::string::npos) << under.reason;
+        const Judgement over = judge_growth(false, ladders, q.fastest.back().seconds / 2, "n");
+        EXPECT_EQ(over.match, Match::contradicts) << over.reason;
     }
-    EXPECT_TRUE(near) << "expected exponents 1 and 2:\n" << attempts;
+    EXPECT_TRUE(near) << "expected exponents 1 and 2, their intervals apart:\n" << attempts;
 }
 
-// Slow by design: faster than the reference on some ladder; any other kind: on none. Faster
-// means that the intervals do not overlap; a ladder without both fits counts for nothing.
+// Slow by design: faster than the reference on some ladder (the intervals do not overlap);
+// a ladder without both fits counts for nothing. Any other kind: faster only where it passes
+// the limit within the sizes it takes, by its longest run or by its fit at its largest size.
 TEST(Scale, GrowthAgainstTheKind) {
+    // t = 1e-7 n^2, 0.1 s at 1000; or t = 1e-4 n.
     auto fit = [](double low, double high) {
         GrowthFit f;
         f.fitted = true;
         f.exponent = (low + high) / 2;
         f.low = low;
         f.high = high;
+        f.scale = f.exponent > 1.5 ? 1e-7 : 1e-4;
         return f;
     };
-    const GrowthFit linear = fit(0.9, 1.1), square = fit(1.9, 2.1), wide = fit(0.5, 2.5), none;
+    // A series measured up to 1000 with its longest run there, taking sizes up to range.
+    auto series = [](const GrowthFit& f, double longest, double range = 1000) {
+        ScaleSeries s;
+        s.fit = f;
+        s.fastest = {{10, 0.001}, {1000, longest}};
+        s.range = range;
+        return s;
+    };
+    const ScaleSeries linear = series(fit(0.9, 1.1), 0.1), square = series(fit(1.9, 2.1), 0.1),
+                      wide = series(fit(0.5, 2.5), 0.1), none = series(GrowthFit{}, 0.1);
+    const std::optional<double> second = 1.0, unset;
     struct Case {
         bool slow;
-        std::vector<std::pair<GrowthFit, GrowthFit>> ladders;   // (solution, reference)
+        std::vector<std::pair<ScaleSeries, ScaleSeries>> ladders;   // (solution, reference)
+        std::optional<double> limit;
         Match match;
+        std::string reason;                                         // a part of it
     };
     const Case cases[] = {
-        {true, {{square, linear}}, Match::matches},
-        {false, {{linear, square}}, Match::matches},
-        {false, {{linear, linear}}, Match::matches},
-        {true, {{linear, linear}}, Match::contradicts},
-        {false, {{square, linear}}, Match::contradicts},
-        {true, {{wide, linear}}, Match::contradicts},                    // overlapping: not faster
-        {true, {{linear, linear}, {square, linear}}, Match::matches},    // one ladder is enough
-        {false, {{linear, linear}, {square, linear}}, Match::contradicts},
-        {true, {{none, linear}, {square, none}}, Match::unknown},
-        {true, {{none, linear}, {square, linear}}, Match::matches},
-        {true, {}, Match::unknown},
+        {true, {{series(fit(1.9, 2.1), 0.1, 4000), linear}}, second, Match::matches,
+         "passes the time limit at about 3162 cells"},
+        {true, {{square, linear}}, second, Match::matches, "only at about 3162 cells, beyond the 1000 it takes"},
+        {true, {{linear, linear}}, second, Match::contradicts, "no faster than the reference on any ladder"},
+        {true, {{wide, linear}}, second, Match::contradicts, "against its kind"},    // overlapping: not faster
+        {true, {{linear, linear}, {square, linear}}, unset, Match::matches, "on b (2.00 against 1.00), as"},
+        {true, {{none, linear}, {square, none}}, second, Match::unknown, "too few timed runs"},
+        {true, {}, second, Match::unknown, "too few timed runs"},
+        {false, {{linear, square}}, second, Match::matches, "no faster"},
+        {false, {{linear, linear}}, second, Match::matches, "no faster"},
+        {false, {{square, linear}}, unset, Match::contradicts, "no time limit"},
+        {false, {{square, linear}}, second, Match::matches,
+         "stays under the time limit of 1 s within the sizes it takes (0.10 s at 1000 cells on a)"},
+        {false, {{series(fit(1.9, 2.1), 1.5), linear}}, second, Match::contradicts,
+         "passes the time limit of 1 s within the sizes it takes (1.50 s at 1000 cells on a)"},
+        // Stopped at a budget below the ladder's largest size: the fit tells.
+        {false, {{series(fit(1.9, 2.1), 0.1, 10000), linear}}, second, Match::contradicts,
+         "its fit gives 10.00 s at 10000 cells"},
+        {false, {{linear, linear}, {series(fit(1.9, 2.1), 1.5), linear}}, second, Match::contradicts, "on b"},
     };
-    for (size_t i = 0; i < std::size(cases); ++i)
-        EXPECT_EQ(growth_matches(cases[i].slow, cases[i].ladders), cases[i].match) << "case " << i;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        std::vector<LadderGrowth> ladders;
+        for (const auto& [solution, reference] : cases[i].ladders)
+            ladders.push_back({ladders.empty() ? "a" : "b", solution, reference});
+        const Judgement j = judge_growth(cases[i].slow, ladders, cases[i].limit, "cells");
+        EXPECT_EQ(j.match, cases[i].match) << "case " << i << ": " << j.reason;
+        EXPECT_NE(j.reason.find(cases[i].reason), std::string::npos) << "case " << i << ": " << j.reason;
+    }
 }
 
 // A program stops after the size where a run passes the budget, and at once when it ends
@@ -112,6 +150,10 @@ TEST(Scale, StopsAtTheBudgetAndAtAFailedRun) {
     EXPECT_FALSE(s[1].fit.fitted);
     EXPECT_EQ(s[2].stopped, "") << s[2].stopped;
     EXPECT_EQ(s[2].fastest.back().size, 100000);
+    // The sizes each takes: a refusal ends them, the budget does not.
+    EXPECT_EQ(s[0].range, 100000);
+    EXPECT_EQ(s[1].range, 0);
+    EXPECT_EQ(s[2].range, 100000);
 }
 
 TEST(PsetScale, OneSolutionWithItsReferenceAsJson) {
@@ -138,6 +180,7 @@ TEST(PsetScale, OneSolutionWithItsReferenceAsJson) {
         }
         EXPECT_LE(last, 1e6);
         EXPECT_EQ(s["ladders"]["random"]["points"], s["points"]);
+        EXPECT_NE(s["reason"].get<std::string>(), "");
     }
     // The quadratic one passes 0.05 s long before the reference does (which may not at all).
     EXPECT_LT(p["solutions"][1]["points"].back()["size"].get<double>(),

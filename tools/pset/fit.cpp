@@ -103,6 +103,10 @@ std::optional<double> size_at_time(const GrowthFit& fit, double seconds) {
     return size;
 }
 
+double time_at_size(const GrowthFit& fit, double size) {
+    return fit.fitted ? fit.startup + fit.scale * std::pow(size, fit.exponent) : 0;
+}
+
 Growth compare_growth(const GrowthFit& a, const GrowthFit& b) {
     if (a.low > b.high) return Growth::faster;
     if (a.high < b.low) return Growth::slower;

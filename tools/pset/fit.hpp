@@ -48,6 +48,9 @@ double t_quantile_975(int64_t df);
 // the size is beyond any double.
 std::optional<double> size_at_time(const GrowthFit& fit, double seconds);
 
+// The fitted CPU time at a size, startup + c * n^k (0 when not fitted).
+double time_at_size(const GrowthFit& fit, double size);
+
 // Whether a grows faster than b, slower, or neither: their intervals overlap.
 enum class Growth { faster, slower, alike };
 Growth compare_growth(const GrowthFit& a, const GrowthFit& b);

@@ -616,21 +616,11 @@ const char* match_text(Match m) {
     return m == Match::matches ? "matches" : m == Match::contradicts ? "contradicts" : "unknown";
 }
 
-Match solution_match(const ScaledProblem& sp, size_t s) {
-    std::vector<std::pair<GrowthFit, GrowthFit>> fits;
-    for (const std::vector<ScaleSeries>& ladder : sp.series) fits.emplace_back(ladder[s].fit, ladder[0].fit);
-    return growth_matches(is_slow(solution_named(*sp.problem, sp.solutions[s])), fits);
-}
-
-// The size at which a solution passes the time limit, on the ladder where it grows fastest.
-std::optional<double> size_at_limit(const ScaledProblem& sp, size_t s, std::optional<double> limit) {
-    if (!limit) return std::nullopt;
-    std::optional<double> best;
-    for (const std::vector<ScaleSeries>& ladder : sp.series)
-        if (ladder[s].fit.fitted)
-            if (const std::optional<double> at = size_at_time(ladder[s].fit, *limit); at && (!best || *at < *best))
-                best = at;
-    return best;
+Judgement solution_judgement(const ScaledProblem& sp, size_t s, const ScaleArgs& args) {
+    std::vector<LadderGrowth> ladders;
+    for (size_t l = 0; l < sp.ladders.size(); ++l) ladders.push_back({sp.ladders[l], sp.series[l][s], sp.series[l][0]});
+    return judge_growth(is_slow(solution_named(*sp.problem, sp.solutions[s])), ladders, limit_of(args, *sp.problem),
+                        sp.module->unit);
 }
 
 nlohmann::json series_json(const ScaleSeries& series) {
@@ -657,9 +647,10 @@ nlohmann::json scaled_json(const ScaledProblem& sp, const ScaleArgs& args) {
         nlohmann::json j = series_json(sp.series[0][s]);
         j["name"] = solution.name;
         j["kind"] = solution.reference ? std::vector<std::string>{"reference"} : solution.expect;
-        j["match"] = s == 0 ? "reference" : match_text(solution_match(sp, s));
-        const std::optional<double> at = size_at_limit(sp, s, limit_of(args, *sp.problem));
-        j["size_at_time_limit"] = at ? nlohmann::json(*at) : nlohmann::json(nullptr);
+        const Judgement judged = solution_judgement(sp, s, args);
+        j["match"] = s == 0 ? "reference" : match_text(judged.match);
+        j["reason"] = s == 0 ? "the growth that the others are compared with" : judged.reason;
+        j["size_at_time_limit"] = judged.size_at_limit ? nlohmann::json(*judged.size_at_limit) : nlohmann::json(nullptr);
         for (size_t l = 0; l < sp.ladders.size(); ++l) j["ladders"][sp.ladders[l]] = series_json(sp.series[l][s]);
         solutions.push_back(j);
     }
@@ -693,21 +684,8 @@ std::string render_scaled(const ScaledProblem& sp, const ScaleArgs& args) {
     }
     for (size_t s = 1; s < sp.solutions.size(); ++s) {
         const Solution& solution = solution_named(p, sp.solutions[s]);
-        const bool slow = is_slow(solution);
-        const Match m = solution_match(sp, s);
-        std::string line = fmt::format("{} ({}): ", solution.name, fmt::join(solution.expect, "+"));
-        if (m == Match::unknown)
-            line += "growth not compared: too few timed runs";
-        else
-            line += fmt::format("grows {} than the reference on {}, {}", slow == (m == Match::matches) ? "faster" : "no faster",
-                                slow == (m == Match::matches) ? "a ladder" : "every ladder",
-                                m == Match::matches ? "as its kind says" : "against its kind");
-        if (slow && limit) {
-            const std::optional<double> at = size_at_limit(sp, s, limit);
-            line += at ? fmt::format("; passes the time limit at about {:.0f} {}", *at, sp.module->unit)
-                       : std::string("; the fit does not reach the time limit");
-        }
-        out += line + "\n";
+        out += fmt::format("{} ({}): {}\n", solution.name, fmt::join(solution.expect, "+"),
+                           solution_judgement(sp, s, args).reason);
     }
     for (const std::string& n : sp.notes) out += "note: " + n + "\n";
     return out;
@@ -760,7 +738,8 @@ int scale_command(ScaleArgs args) {
     bool contradicted = false;
     nlohmann::json all = nlohmann::json::array();
     for (const ScaledProblem& sp : measured) {
-        for (size_t s = 1; s < sp.solutions.size(); ++s) contradicted |= solution_match(sp, s) == Match::contradicts;
+        for (size_t s = 1; s < sp.solutions.size(); ++s)
+            contradicted |= solution_judgement(sp, s, args).match == Match::contradicts;
         if (args.json)
             all.push_back(scaled_json(sp, args));
         else

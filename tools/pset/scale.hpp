@@ -1,8 +1,7 @@
 // `pset scale` without its command line: each solution run along a ladder of tests of
 // growing size, a few runs a size, until one run passes a budget of CPU seconds; then the
 // exponent of its CPU time against the size fitted (fit.hpp), and whether that growth is
-// the one its kind promises: a solution slow by design grows faster than the reference,
-// any other does not.
+// the one its kind promises (judge_growth below).
 #pragma once
 #include <cstdint>
 #include <optional>
@@ -42,6 +41,9 @@ struct ScaleSeries {
     double startup = 0;                      // the fastest run at the smallest size
     GrowthFit fit;                           // of `fastest`, with `startup` taken off
     std::string stopped;                     // why it stopped below the last size; empty if not
+    // The largest size it takes: the ladder's largest, or, after a run that ended other than
+    // with exit 0 (a solver that refuses what exceeds its tables), the largest it answered.
+    double range = 0;
 };
 
 // Each rung is run by the programs still going, their runs in parallel; a program stops
@@ -49,7 +51,25 @@ struct ScaleSeries {
 // (a refusal, a crash) or was cut at the wall-clock cap (ten budgets).
 std::vector<ScaleSeries> measure_scale(const ScaleSetup& setup);
 
-// Whether a growth matches a kind. Slow by design: faster than the reference on some
-// ladder; any other kind: faster on none. Unknown when no ladder gives both fits.
+// What a solution's growth says about its kind. Slow by design: it must grow faster than
+// the reference on some ladder (faster: the two intervals do not overlap), and the judgement
+// tells where its fit passes the time limit. Any other kind promises right answers within
+// the limit, not a growth: growing faster than the reference goes against it only where the
+// solution passes the limit within the sizes it takes, by its longest run there or by its fit
+// at its largest size (with no limit given, growing faster is enough). Otherwise a faster
+// growth is a fact told in the reason. Unknown when no ladder gives both fits.
 enum class Match { matches, contradicts, unknown };
-Match growth_matches(bool slow, const std::vector<std::pair<GrowthFit, GrowthFit>>& solution_and_reference);
+
+struct LadderGrowth {
+    std::string ladder;
+    ScaleSeries solution, reference;
+};
+
+struct Judgement {
+    Match match = Match::unknown;
+    std::string reason;                      // one sentence, for the text and the JSON
+    std::optional<double> size_at_limit;     // where the fit first reaches the limit, if it does
+};
+
+Judgement judge_growth(bool slow, const std::vector<LadderGrowth>& ladders, std::optional<double> limit,
+                       const std::string& unit);
