@@ -13,8 +13,9 @@
 // - A block that is not to be run (a synopsis, a piece of a file, a command that runs for
 //   minutes or builds the repository) has the line `<!-- not run: why -->` just before it.
 // Each block runs in bash, in a fresh directory that holds build/release/bin (the programs
-// of the configuration under test, also first on PATH, so `pset` works), problems.json and
-// samples/, one command after another in the same shell (a `cd` or a variable carries on).
+// of the configuration under test, also first on PATH, so `pset` works), problems.json,
+// samples/ and testdata/ (links to the repository's), one command after another in the
+// same shell (a `cd` or a variable carries on).
 #include "harness.hpp"
 
 #include <cctype>
@@ -172,7 +173,8 @@ std::vector<std::string> disagreements(const Block& block) {
     const std::string bin = PSET_BIN_DIR, source = PSET_SOURCE_DIR;
     const std::string sep = "\x1f--docs-test--";
     std::string script = "mkdir -p build/release && ln -s " + quoted(bin) + " build/release/bin && ln -s " +
-                         quoted(source + "/problems.json") + " " + quoted(source + "/samples") + " . || exit 99\n" +
+                         quoted(source + "/problems.json") + " " + quoted(source + "/samples") + " " +
+                         quoted(source + "/testdata") + " . || exit 99\n" +
                          "export PATH=" + quoted(bin) + ":\"$PATH\"\nexec 2>&1\n";
     for (const Command& c : commands)
         script += c.text + "\n__status=$?; printf '\\n" + sep + " %d\\n' $__status; (exit $__status)\n";

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
@@ -522,11 +523,19 @@ TEST(ShippedData, GeneratedValidatedAndJudged) {
         const RunResult r = pset(step);
         EXPECT_EQ(describe_end(r), "exit 0") << fmt::format("pset {}\n", fmt::join(step, " ")) << r.out << r.err;
     }
+    // CPU times grow while other work shares the cores (a reference near half its limit can
+    // pass it), so a problem with findings is run once more, with few jobs, before they count.
     const RunResult run = pset({"run", "--tests", data, "--json"});
-    ASSERT_EQ(describe_end(run), "exit 0") << run.out << run.err;
+    ASSERT_TRUE(run.exited && run.status <= 1) << describe_end(run) << run.err;
     const nlohmann::json root = nlohmann::json::parse(run.out);
-    EXPECT_EQ(root["findings"], nlohmann::json::array());
     EXPECT_EQ(root["problems"].size(), 7u);
+    std::set<std::string> again;
+    for (const nlohmann::json& f : root["findings"]) again.insert(f["problem"].get<std::string>());
+    for (const std::string& letter : again) {
+        const RunResult r = pset({"run", letter, "--tests", data, "--jobs", "2", "--json"});
+        EXPECT_EQ(describe_end(r), "exit 0") << "problem " << letter << " again:\n" << r.out << r.err;
+        EXPECT_EQ(nlohmann::json::parse(r.out)["findings"], nlohmann::json::array()) << "problem " << letter;
+    }
 
     const RunResult cover = pset({"cover", "--tests", data, "--json"});
     ASSERT_EQ(describe_end(cover), "exit 0") << cover.err;

@@ -962,7 +962,7 @@ int main(int argc, char** argv) {
         ->check(kSeconds)
         ->capture_default_str();
     const std::function<int()> data_command = add_data_commands(
-        app, {std::string(PSET_SOURCE_DIR) + "/problems.json", own_folder(), use_run_helper});
+        app, {default_solutions(), own_folder(), use_run_helper});
 
     // Every --jobs shows its default in --help: the CPUs that pset may use here.
     for (CLI::App* command : app.get_subcommands([](CLI::App*) { return true; }))
