@@ -510,12 +510,15 @@ TEST(Run, AReferenceOverTheTimeLimitIsReported) {
 // The shipped set, as a setter uses it: its whole data written, checked byte for byte and
 // validated; then every solution on all of it judges as problems.json expects (the slow ones
 // time out on the secret tests), and the cover meets every requirement. The limits are CPU
-// times of release builds, so the sanitizers' slower programs would time out where they
-// should not: that build skips it.
+// times of release builds, so the slower programs of the sanitizers and of the 32-bit
+// build (a_duel_b's 64-bit arithmetic takes twice as long there) would time out where they
+// should not: those builds skip it.
 TEST(ShippedData, GeneratedValidatedAndJudged) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the limits hold for programs without the sanitizers";
 #endif
+    if (std::string(PSET_PROGRAM_FLAGS).find("-m32") != std::string::npos)
+        GTEST_SKIP() << "the limits hold for the native programs, not for 32-bit ones";
     Repo repo;
     const std::string data = repo.path("data");
     for (const std::vector<std::string>& step : std::vector<std::vector<std::string>>{
