@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 
 #include <fmt/format.h>
@@ -87,7 +88,7 @@ TEST(Generate, WritesEveryTestAndItsAnswerThenSkipsWhatIsUpToDate) {
     const std::vector<std::string> args = {"generate", "--solutions", repo.solutions(), "--data", repo.path("out")};
     const RunResult first = pset(args);
     ASSERT_EQ(describe_end(first), "exit 0") << first.out << first.err;
-    EXPECT_NE(first.out.find("4 tests (1 samples, 3 secret)"), std::string::npos) << first.out;
+    EXPECT_NE(first.out.find("4 tests (1 sample, 3 secret)"), std::string::npos) << first.out;
     EXPECT_NE(first.out.find("4 written, 0 up to date"), std::string::npos) << first.out;
 
     EXPECT_EQ(read(repo.path("out/h/two_prints.in")), "print 1\nprint 2\n");
@@ -458,6 +459,43 @@ TEST(Run, TheWholeDataByDefaultJudgedByCpuTime) {
         << samples.out;
 }
 
+// Problem F's reference f_stack_a on a 999 x 999 grid at half fill: its stack of anchors
+// takes its peak to about 21 MiB (44 MiB under AddressSanitizer), against about 4 MiB
+// (7 MiB) on a 3 x 3 grid. At a limit of 12 MiB the big test ends in "memory limit" and
+// judges nothing, and the small one is judged; at the problem's own 64 MiB both are right.
+// The time limit is wide, for the sanitizers' slower runs.
+TEST(Run, AReferenceOverTheMemoryLimitJudgesNothing) {
+    Repo repo;
+    repo.write("tests/cascade.in", "3 3\n##.\n#.#\n..#\n");
+    repo.write("tests/half_full.in", pset({"gen", "f", "--max", "--fill", "50", "--seed", "1"}).out);
+    const struct {
+        int32_t memory_mib;
+        const char* end;
+        const char* half_full;               // the reference's verdict there
+        std::vector<std::string> findings;
+    } cases[] = {
+        {12, "exit 1", "memory limit",
+         {"test half_full: the reference f_stack_a is over the memory limit (memory limit), so the test judges nothing"}},
+        {64, "exit 0", "right", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(fmt::format("{} MiB", c.memory_mib));
+        repo.write("problems.json", std::string("{") + kKinds + R"(, "problems": [
+          {"letter": "F", "folder": "grid_closure", "reference": "f_stack_a",
+           "limits": {"time": 10, "memory": )" + std::to_string(c.memory_mib) + R"(},
+           "solutions": [{"name": "f_rays", "expect": ["right"]}]}]})");
+        const RunResult r = pset({"run", "f", "--solutions", repo.solutions(), "--tests", repo.path("tests"), "--json"});
+        EXPECT_EQ(describe_end(r), c.end) << r.out << r.err;
+        const nlohmann::json root = nlohmann::json::parse(r.out);
+        std::map<std::string, std::string> verdicts;
+        for (const nlohmann::json& run : root["problems"][0]["solutions"][0]["runs"]) verdicts[run["test"]] = run["verdict"];
+        EXPECT_EQ(verdicts, (std::map<std::string, std::string>{{"cascade", "right"}, {"half_full", c.half_full}}));
+        std::vector<std::string> findings;
+        for (const nlohmann::json& f : root["findings"]) findings.push_back(f["text"]);
+        EXPECT_EQ(findings, c.findings);
+    }
+}
+
 // An invalid test is reported and judges nothing; a file that is no test is named; a stored
 // answer that the reference does not write is reported.
 TEST(Run, ValidatesFirstNamesOtherFilesAndChecksStoredAnswers) {
@@ -510,15 +548,13 @@ TEST(Run, AReferenceOverTheTimeLimitIsReported) {
 // The shipped set, as a setter uses it: its whole data written, checked byte for byte and
 // validated; then every solution on all of it judges as problems.json expects (the slow ones
 // time out on the secret tests), and the cover meets every requirement. The limits are CPU
-// times of release builds, so the slower programs of the sanitizers and of the 32-bit
-// build (a_duel_b's 64-bit arithmetic takes twice as long there) would time out where they
-// should not: those builds skip it.
+// times of release builds, so the slower programs of the sanitizers and of 32-bit builds
+// (a_duel_b takes about twice as long there, near A's limit of 3.2 s) would time out where
+// they should not: those builds skip it.
 TEST(ShippedData, GeneratedValidatedAndJudged) {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the limits hold for programs without the sanitizers";
+#if defined(__SANITIZE_ADDRESS__) || defined(PSET_PROGRAMS_32_BIT)
+    GTEST_SKIP() << "the limits hold for the release build's programs";
 #endif
-    if (std::string(PSET_PROGRAM_FLAGS).find("-m32") != std::string::npos)
-        GTEST_SKIP() << "the limits hold for the native programs, not for 32-bit ones";
     Repo repo;
     const std::string data = repo.path("data");
     for (const std::vector<std::string>& step : std::vector<std::vector<std::string>>{

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fmt/format.h>
 #include <fstream>
+#include <memory>
 #include <unistd.h>
 
 #include "cover.hpp"
@@ -202,9 +203,18 @@ TEST(Report, PlotAxesLinesAndLimit) {
 
 // ---- In a browser -----------------------------------------------------------------------------
 
+// Headless Chromium with a private folder for its profiles and files, removed at the end.
 struct Browser {
     std::string program;
     fs::path dir;
+
+    Browser(std::string chromium, fs::path folder) : program(std::move(chromium)), dir(std::move(folder)) {}
+    Browser(const Browser&) = delete;
+    Browser& operator=(const Browser&) = delete;
+    ~Browser() {
+        std::error_code ignored;
+        fs::remove_all(dir, ignored);
+    }
 
     // Runs it on the page with the given mode flag; its standard output goes to `out`.
     int run(const std::string& mode, const fs::path& page, const fs::path& out) const {
@@ -225,6 +235,19 @@ std::optional<std::string> find_chromium() {
     return std::nullopt;
 }
 
+// The browser in a fresh folder; none when Chromium is not installed, which fails the test
+// on CI and skips it elsewhere.
+void open_browser(std::unique_ptr<Browser>& browser) {
+    const std::optional<std::string> chromium = find_chromium();
+    if (!chromium) {
+        if (std::getenv("CI")) FAIL() << "chromium is not installed (CI installs the Debian package chromium)";
+        GTEST_SKIP() << "chromium is not installed (Debian package chromium): the page is not rendered";
+    }
+    std::string pattern = (fs::temp_directory_path() / "pset_report.XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    browser = std::make_unique<Browser>(*chromium, pattern);
+}
+
 // Width and height from a PNG's header.
 std::pair<uint32_t, uint32_t> png_size(const std::string& png) {
     auto word = [&](size_t at) {
@@ -236,14 +259,10 @@ std::pair<uint32_t, uint32_t> png_size(const std::string& png) {
 }
 
 TEST(Report, RendersInHeadlessChromium) {
-    const std::optional<std::string> chromium = find_chromium();
-    if (!chromium) {
-        if (std::getenv("CI")) FAIL() << "chromium is not installed (CI installs the Debian package chromium)";
-        GTEST_SKIP() << "chromium is not installed (Debian package chromium): the page is not rendered";
-    }
-    std::string pattern = (fs::temp_directory_path() / "pset_report.XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    const Browser browser{*chromium, pattern};
+    std::unique_ptr<Browser> opened;
+    open_browser(opened);
+    if (!opened) return;
+    const Browser& browser = *opened;
     const fs::path page = browser.dir / "report.html";
     const Report report = sample_report();
     std::ofstream(page, std::ios::binary) << render_report(report);
@@ -271,22 +290,16 @@ TEST(Report, RendersInHeadlessChromium) {
     EXPECT_EQ(png.substr(1, 3), "PNG");
     EXPECT_EQ(png_size(png), (std::pair<uint32_t, uint32_t>{1200, 1800}));
     if (const char* keep = std::getenv("PSET_KEEP_REPORT")) fs::copy_file(shot, keep, fs::copy_options::overwrite_existing);
-    std::error_code ignored;
-    fs::remove_all(browser.dir, ignored);
 }
 
 // `pset report` from the runs of two problems of the shipped set, their cover and their
 // growth measured with a small budget: in the rendered page each problem has its matrix
 // (a row for each shipped test), its limits, its cover and a plot with a line per solution.
 TEST(PsetReport, FromTheRunsInHeadlessChromium) {
-    const std::optional<std::string> chromium = find_chromium();
-    if (!chromium) {
-        if (std::getenv("CI")) FAIL() << "chromium is not installed (CI installs the Debian package chromium)";
-        GTEST_SKIP() << "chromium is not installed (Debian package chromium): the page is not rendered";
-    }
-    std::string pattern = (fs::temp_directory_path() / "pset_report.XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    const Browser browser{*chromium, pattern};
+    std::unique_ptr<Browser> opened;
+    open_browser(opened);
+    if (!opened) return;
+    const Browser& browser = *opened;
     const fs::path page = browser.dir / "report.html";
     const RunResult r = run_pset({"report", "i", "a", "--tests", std::string(PSET_SOURCE_DIR) + "/samples", "--html", page.string(), "--budget", "0.02", "--repeat", "1"});
     ASSERT_EQ(describe_end(r), "exit 0") << r.err;
@@ -316,8 +329,6 @@ TEST(PsetReport, FromTheRunsInHeadlessChromium) {
         EXPECT_NE(s.find(std::string("<svg id=\"plot-") + letter + "\""), std::string::npos);
         EXPECT_EQ(occurrences(s, "<polyline"), solutions);
     }
-    std::error_code ignored;
-    fs::remove_all(browser.dir, ignored);
 }
 
 // `pset report` on the fake problem X (tests/fixtures), with a limit of 0.1 s: the feasible

@@ -902,6 +902,33 @@ TEST(PsetCommands, RefusedAtOnceWithTheReason) {
     EXPECT_EQ(read_file(file), "x");
 }
 
+// A count of one is said in the singular wherever a command counts: tests, solutions, runs,
+// jobs, findings.
+TEST(PsetCommands, CountsOfOneAreSingular) {
+    TempDir dir;
+    const std::string solutions = dir.write(
+        "problems.json", R"({"expectations": {}, "problems": [{"letter": "H", "folder": "command_list", "reference": "h_stream"}]})");
+    dir.write("tests/one.in", "print 1\n");
+    dir.write("tests/one.ans", "2\n");       // not what h_stream writes: one finding
+    const std::string tests = (dir.path / "tests").string();
+    const struct {
+        std::vector<std::string> args;
+        std::vector<const char*> says;
+    } cases[] = {
+        {{"run", "h", "--solutions", solutions, "--tests", tests, "--jobs", "1"},
+         {"(command_list): 1 test, reference", "\n1 solution, 1 run in ", " s CPU, 1 job): 1 finding\n"}},
+        {{"validate", "h", "--solutions", solutions, "--tests", tests}, {"problem H: 1 test in "}},
+        {{"cover", "h", "--solutions", solutions, "--tests", tests}, {"(command_list): 1 test, 0 requirements\n"}},
+        {{"stress", "h_prefix", "--tests", "1", "--jobs", "1"}, {", 1 job\n", "\nno difference in 1 test in "}},
+        {{"stress", "f_stack_b", "--jobs", "1"}, {"f_stack_b is wrong on test 1 (1 test run in "}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(fmt::format("pset {}", fmt::join(c.args, " ")));
+        const RunResult r = run_pset(c.args);
+        for (const char* text : c.says) EXPECT_NE(r.out.find(text), std::string::npos) << text << "\n" << r.out << r.err;
+    }
+}
+
 // Relative paths name what they name where pset was started, though every run has a
 // directory of its own.
 TEST(PsetCommands, RelativePathsOfPrograms) {

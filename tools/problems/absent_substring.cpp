@@ -115,20 +115,10 @@ public:
     }
 
     Values capped(Values v, int64_t s, bool& below) const override {
-        below = false;
-        cap(*this, v, v[kLengthOption] ? kLengthOption : kMaxLength, s, below);
-        return v;
+        return text::capped_count(*this, std::move(v), kLengthOption, kMaxLength, s, below);
     }
 
-    std::vector<Values> ladder() const override {
-        std::vector<Values> list;
-        for (int64_t n : text::sizes_up_to(kLength, 2)) {
-            Values v = defaults();
-            v[kLengthOption] = n;
-            list.push_back(v);
-        }
-        return list;
-    }
+    std::vector<Values> ladder() const override { return text::count_ladder(*this, kLengthOption, kLength, 2); }
 };
 
 }  // namespace

@@ -207,20 +207,10 @@ public:
     }
 
     Values capped(Values v, int64_t s, bool& below) const override {
-        below = false;
-        cap(*this, v, v[kCount] ? kCount : kMaxCommands, s, below);
-        return v;
+        return text::capped_count(*this, std::move(v), kCount, kMaxCommands, s, below);
     }
 
-    std::vector<Values> ladder() const override {
-        std::vector<Values> list;
-        for (int64_t n : text::sizes_up_to(kCommands, 2)) {
-            Values v = defaults();
-            v[kCount] = n;
-            list.push_back(v);
-        }
-        return list;
-    }
+    std::vector<Values> ladder() const override { return text::count_ladder(*this, kCount, kCommands, 2); }
 };
 
 }  // namespace

@@ -116,12 +116,7 @@ public:
 
     // One size only: the values' range, up to the largest square.
     std::vector<Values> ladder() const override {
-        std::vector<Values> list;
-        for (int64_t most : text::sizes_up_to(kValue, 10)) {
-            Values v = defaults();
-            v[kMaxValue] = most;
-            list.push_back(v);
-        }
+        std::vector<Values> list = text::count_ladder(*this, kMaxValue, kValue, 10);
         list.push_back(largest(list.back()));
         return list;
     }

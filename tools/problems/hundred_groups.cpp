@@ -243,15 +243,7 @@ public:
         return v;
     }
 
-    std::vector<Values> ladder() const override {
-        std::vector<Values> list;
-        for (int64_t n : text::sizes_up_to(kValues, 2)) {
-            Values v = defaults();
-            v[kValueCount] = n;
-            list.push_back(v);
-        }
-        return list;
-    }
+    std::vector<Values> ladder() const override { return text::count_ladder(*this, kValueCount, kValues, 2); }
 };
 
 }  // namespace

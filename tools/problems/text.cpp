@@ -4,6 +4,8 @@
 #include <charconv>
 #include <climits>
 
+#include "modules.hpp"
+
 namespace problems::text {
 
 std::optional<Fault> split_lines(std::string_view test, std::vector<std::string_view>& lines) {
@@ -62,10 +64,6 @@ bool in_32_bits(int64_t v) { return v >= INT32_MIN && v <= INT32_MAX; }
 
 uint64_t magnitude(int64_t v) { return v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v); }
 
-std::string plural(int64_t n, const char* one, const char* many) {
-    return std::to_string(n) + " " + (n == 1 ? one : many);
-}
-
 std::string range_text(int64_t low, int64_t high) { return std::to_string(low) + " to " + std::to_string(high); }
 
 std::vector<std::pair<int64_t, int64_t>> sequence_cuts(int64_t n, int64_t keep) {
@@ -83,6 +81,22 @@ std::vector<int64_t> sizes_up_to(int64_t largest, int64_t factor) {
     for (int64_t s = 1; s < largest; s = s > largest / factor ? largest : s * factor) sizes.push_back(s);
     sizes.push_back(largest);
     return sizes;
+}
+
+std::vector<Values> count_ladder(const Module& m, size_t count, int64_t largest, int64_t factor) {
+    std::vector<Values> list;
+    for (int64_t n : sizes_up_to(largest, factor)) {
+        Values v = m.defaults();
+        v[count] = n;
+        list.push_back(v);
+    }
+    return list;
+}
+
+Values capped_count(const Module& m, Values v, size_t exact, size_t most, int64_t s, bool& below) {
+    below = false;
+    cap(m, v, v[exact] ? exact : most, s, below);
+    return v;
 }
 
 }  // namespace problems::text

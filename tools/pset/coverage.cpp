@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <fmt/format.h>
+#include "text.hpp"
+
+using problems::text::plural;
 
 CoverInput cover_of(const ProblemResult& result) {
     std::vector<std::string> tests, solutions;
@@ -34,9 +37,9 @@ std::string listed(const std::vector<std::string>& list) {
 
 std::string render_cover(const ProblemResult& result, const CoverInput& input, const CoverResult& cover) {
     const Problem& p = result.problem;
-    std::string out = fmt::format("Problem {} ({}): {} tests, {} requirement{}\n", p.letter, p.folder,
-                                  input.tests.size(), input.requirements.size(),
-                                  input.requirements.size() == 1 ? "" : "s");
+    std::string out = fmt::format("Problem {} ({}): {}, {}\n", p.letter, p.folder,
+                                  plural(input.tests.size(), "test", "tests"),
+                                  plural(input.requirements.size(), "requirement", "requirements"));
     if (input.requirements.empty()) return out + "no solution of the problem requires a verdict\n";
     // The matrix: requirements down, tests across by number, 'x' where a test meets one.
     size_t width = 0;
@@ -51,8 +54,8 @@ std::string render_cover(const ProblemResult& result, const CoverInput& input, c
     std::vector<std::string> numbered;
     for (size_t t = 0; t < input.tests.size(); ++t) numbered.push_back(fmt::format("{} {}", t + 1, input.tests[t]));
     out += "tests: " + listed(numbered) + "\n";
-    out += fmt::format("minimum cover{}: {} test{}: {}\n", cover.proven ? "" : " (search stopped: smallest found)",
-                       cover.minimum.size(), cover.minimum.size() == 1 ? "" : "s", listed(names(input, cover.minimum)));
+    out += fmt::format("minimum cover{}: {}: {}\n", cover.proven ? "" : " (search stopped: smallest found)",
+                       plural(cover.minimum.size(), "test", "tests"), listed(names(input, cover.minimum)));
     out += "unneeded (meet no requirement): " + listed(names(input, cover.unneeded)) + "\n";
     std::vector<std::string> single, unmet;
     for (const auto& [r, t] : cover.single)

@@ -27,11 +27,23 @@ struct Common {
     int32_t jobs = usable_cpus();
 };
 
-void add_common(CLI::App& command, Common& c) {
-    command.add_option("problems", c.problems, "problems by letter or folder (default: all)");
-    command.add_option("--solutions", c.solutions, "the solutions file (default: problems.json of the repository)");
-    command.add_option("--bin", c.bin, "folder of the built programs (default: pset's own)");
-    command.add_option("--jobs,-j", c.jobs, "runs at the same time (default: the CPUs pset may use)");
+// A data command with the options every one of them takes, `c` set to the defaults.
+CLI::App* add_command(CLI::App& app, const std::string& name, const std::string& about, Common& c,
+                      const DataCommandDefaults& defaults) {
+    c.solutions = defaults.solutions;
+    c.bin = defaults.bin;
+    CLI::App* command = app.add_subcommand(name, about);
+    command->add_option("problems", c.problems, "problems by letter or folder (default: all)");
+    command->add_option("--solutions", c.solutions, "the solutions file (default: problems.json of the repository)");
+    command->add_option("--bin", c.bin, "folder of the built programs (default: pset's own)");
+    command->add_option("--jobs,-j", c.jobs, "runs at the same time (default: the CPUs pset may use)");
+    return command;
+}
+
+void add_tests_option(CLI::App& command, std::string& tests) {
+    command.add_option("--tests", tests,
+                       "folder of NAME.in tests for the one problem named, or a folder with letter subfolders "
+                       "(default: the data that pset generate writes)");
 }
 
 // The solutions file and the named problems (all when none is named); 0 or a usage error.
@@ -153,34 +165,24 @@ int time_command(const TimeArgs& args, const DataCommandDefaults& defaults) {
 
 std::function<int()> add_data_commands(CLI::App& app, const DataCommandDefaults& defaults) {
     auto generate_args = std::make_shared<GenerateArgs>();
-    generate_args->common.solutions = defaults.solutions;
-    generate_args->common.bin = defaults.bin;
-    CLI::App* generate = app.add_subcommand(
-        "generate", "write every test of the problems' data, each with the answer of the reference");
-    add_common(*generate, generate_args->common);
+    CLI::App* generate =
+        add_command(app, "generate", "write every test of the problems' data, each with the answer of the reference",
+                    generate_args->common, defaults);
     generate->add_option("--data", generate_args->data,
                          "where to write: one folder per problem letter (default: build/testdata of the repository)");
     generate->add_flag("--check", generate_args->check,
                        "write nothing: make every test and answer again and fail on any byte that differs");
 
     auto validate_args = std::make_shared<ValidateArgs>();
-    validate_args->common.solutions = defaults.solutions;
-    validate_args->common.bin = defaults.bin;
-    CLI::App* validate = app.add_subcommand(
-        "validate", "check every test against its problem's contract, and that every invalid test is rejected");
-    add_common(*validate, validate_args->common);
-    validate->add_option("--tests", validate_args->tests,
-                         "folder of NAME.in tests for the one problem named, or a folder with letter subfolders "
-                         "(default: the data that pset generate writes)");
+    CLI::App* validate = add_command(
+        app, "validate", "check every test against its problem's contract, and that every invalid test is rejected",
+        validate_args->common, defaults);
+    add_tests_option(*validate, validate_args->tests);
 
     auto time_args = std::make_shared<TimeArgs>();
-    time_args->common.solutions = defaults.solutions;
-    time_args->common.bin = defaults.bin;
-    CLI::App* time = app.add_subcommand("time", "derive each problem's CPU-time limit from the solutions' times");
-    add_common(*time, time_args->common);
-    time->add_option("--tests", time_args->tests,
-                     "folder of NAME.in tests for the one problem named, or a folder with letter subfolders "
-                     "(default: the data that pset generate writes)");
+    CLI::App* time = add_command(app, "time", "derive each problem's CPU-time limit from the solutions' times",
+                                 time_args->common, defaults);
+    add_tests_option(*time, time_args->tests);
     time->add_option("--runs", time_args->options.runs, "runs of each cell near a bound")->capture_default_str();
     time->add_option("--cap", time_args->options.cap, "CPU seconds at most of a run that must time out")
         ->capture_default_str();

@@ -9,6 +9,9 @@
 #include <set>
 
 #include "judge.hpp"
+#include "text.hpp"
+
+using problems::text::plural;
 
 namespace fs = std::filesystem;
 
@@ -38,7 +41,8 @@ bool answer_is_current(const std::string& answer, const std::string& reference) 
 std::string first_difference(const std::string& stored, const std::string& fresh) {
     size_t i = 0;
     while (i < stored.size() && i < fresh.size() && stored[i] == fresh[i]) ++i;
-    return fmt::format("{} bytes stored, {} made; they part at byte {}", stored.size(), fresh.size(), i + 1);
+    return fmt::format("{} stored, {} made; they part at byte {}", plural(stored.size(), "byte", "bytes"), fresh.size(),
+                       i + 1);
 }
 
 constexpr double kGenerationSeconds = 120;   // wall clock for one generator or reference run
@@ -156,8 +160,9 @@ int generate(const Folders& folders, const std::vector<const Problem*>& problems
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         const size_t samples = static_cast<size_t>(
             std::count_if(plan.tests.begin(), plan.tests.end(), [](const Test& t) { return !t.sample.empty(); }));
-        out << fmt::format("problem {}: {} tests ({} samples, {} secret) in {}: ", problem->letter,
-                           plan.tests.size(), samples, plan.tests.size() - samples, dir);
+        out << fmt::format("problem {}: {} ({}, {} secret) in {}: ", problem->letter,
+                           plural(plan.tests.size(), "test", "tests"), plural(samples, "sample", "samples"),
+                           plan.tests.size() - samples, dir);
         if (o.check)
             out << fmt::format("{} the same, {} differ", count[Outcome::same], count[Outcome::differs]);
         else

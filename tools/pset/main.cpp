@@ -35,6 +35,9 @@
 #include "scale.hpp"
 #include "solutions.hpp"
 #include "stress.hpp"
+#include "text.hpp"
+
+using problems::text::plural;
 
 namespace fs = std::filesystem;
 
@@ -283,11 +286,10 @@ int run_command(RunArgs args) {
     for (const std::string& n : all.notes) std::cout << "note: " << n << "\n";
     for (const Finding& f : findings)
         std::cout << (colour ? fmt::format(fmt::fg(fmt::terminal_color::red), "{}", f.text) : f.text) << "\n";
-    std::cout << fmt::format("{} solutions, {} runs in {:.2f} s wall ({:.2f} s CPU, {} jobs): {}\n", solutions, runs,
-                             wall, cpu, args.jobs,
+    std::cout << fmt::format("{}, {} in {:.2f} s wall ({:.2f} s CPU, {}): {}\n", plural(solutions, "solution", "solutions"),
+                             plural(runs, "run", "runs"), wall, cpu, plural(args.jobs, "job", "jobs"),
                              findings.empty() ? std::string("every expectation holds")
-                                              : fmt::format("{} finding{}", findings.size(),
-                                                            findings.size() == 1 ? "" : "s"));
+                                              : plural(findings.size(), "finding", "findings"));
     return findings.empty() ? 0 : 1;
 }
 
@@ -669,8 +671,8 @@ std::string fit_text(const GrowthFit& fit) {
 std::string render_scaled(const ScaledProblem& sp, const ScaleArgs& args) {
     const Problem& p = *sp.problem;
     const std::optional<double> limit = limit_of(args, p);
-    std::string out = fmt::format("Problem {} ({}): CPU time against {}, {} run{} a size, budget {:g} s, {}\n",
-                                  p.letter, p.folder, sp.module->unit, args.repeat, args.repeat == 1 ? "" : "s",
+    std::string out = fmt::format("Problem {} ({}): CPU time against {}, {} a size, budget {:g} s, {}\n",
+                                  p.letter, p.folder, sp.module->unit, plural(args.repeat, "run", "runs"),
                                   args.budget,
                                   limit ? fmt::format("time limit {:g} s", *limit)
                                                   : std::string("time limit not set"));
@@ -846,8 +848,7 @@ int report_command(ReportArgs args) {
         std::cerr << "pset: cannot write " << args.html << "\n";
         return 2;
     }
-    std::cout << fmt::format("wrote {}: {} problem{}\n", args.html, report.problems.size(),
-                             report.problems.size() == 1 ? "" : "s");
+    std::cout << fmt::format("wrote {}: {}\n", args.html, plural(report.problems.size(), "problem", "problems"));
     return 0;
 }
 

@@ -5,6 +5,9 @@
 
 #include "layout.hpp"
 #include "render.hpp"
+#include "text.hpp"
+
+using problems::text::plural;
 
 namespace {
 
@@ -48,7 +51,7 @@ std::string render_matrix(const ProblemResult& result, bool colour, size_t width
     const Problem& problem = result.problem;
     const size_t columns = problem.solutions.size();
     std::string out = wrap({fmt::format("Problem {} ({}):", problem.letter, problem.folder),
-                            fmt::format("{} test{},", result.tests.size(), result.tests.size() == 1 ? "" : "s"),
+                            plural(result.tests.size(), "test", "tests") + ",",
                             fmt::format("reference {},", problem.reference().name),
                             fmt::format("limits {:g} s CPU", result.limits.time),
                             fmt::format("and {} MiB", result.limits.memory_mib)},

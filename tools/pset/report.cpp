@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <fmt/format.h>
+#include "text.hpp"
+
+using problems::text::plural;
 
 namespace {
 
@@ -152,8 +155,8 @@ std::string render_cover(const ReportProblem& p) {
     const std::string minimum =
         fmt::format("{} of {} tests, {}", c.minimum.size(), in.tests.size(),
                     c.proven ? "the proven minimum"
-                             : fmt::format("the smallest found (not proven minimum: the search stopped after {} steps)",
-                                           c.nodes));
+                             : "the smallest found (not proven minimum: the search stopped after " +
+                                 plural(c.nodes, "step", "steps") + ")");
     std::vector<std::string> single;
     for (const auto& [r, t] : c.single)
         single.push_back(requirement_name(in.requirements.at(r)) + " (only " + in.tests.at(t) + ")");

@@ -14,10 +14,12 @@
 
 #include "judge.hpp"
 #include "pool.hpp"
+#include "text.hpp"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using problems::text::plural;
 
 double since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
@@ -49,7 +51,7 @@ struct Shrinking {
 
     void tick() const {
         if (progress)
-            progress(fmt::format("shrinking: {} tests, now {}, {:.1f} s", tries,
+            progress(fmt::format("shrinking: {}, now {}, {:.1f} s", plural(tries, "test", "tests"),
                                  options.problem->size_of(current), since(start)));
     }
 
@@ -269,7 +271,7 @@ StressResult stress(const StressSetup& setup) {
                 const double s = since(start);
                 const int64_t n = done.load();
                 const double rate = s > 0 ? static_cast<double>(n) / s : 0.0;
-                setup.progress(fmt::format("{} tests, {:.0f}/s, {:.1f} s", n, rate, s));
+                setup.progress(fmt::format("{}, {:.0f}/s, {:.1f} s", plural(n, "test", "tests"), rate, s));
             });
     }
     result.tests = done.load();
@@ -311,9 +313,9 @@ StressResult stress(const StressSetup& setup) {
 }
 
 std::string render_stress_header(const StressSetup& setup) {
-    return fmt::format("pset stress: {} against {} on tests of `{}`, seed {}, {} job{}\n", setup.solution,
-                       setup.reference, problems::command_line(setup.options, false), setup.seed, setup.jobs,
-                       setup.jobs == 1 ? "" : "s");
+    return fmt::format("pset stress: {} against {} on tests of `{}`, seed {}, {}\n", setup.solution,
+                       setup.reference, problems::command_line(setup.options, false), setup.seed,
+                       plural(setup.jobs, "job", "jobs"));
 }
 
 std::string render_stress(const StressSetup& setup, const StressResult& result) {
@@ -323,21 +325,23 @@ std::string render_stress(const StressSetup& setup, const StressResult& result) 
         ignored += fmt::format("{}{} {}", ignored.empty() ? "" : ", ", count, verdict_name(verdict));
     if (!ignored.empty()) ignored = "; passed over: " + ignored;
     if (!result.found) {
-        out += fmt::format("{}no difference in {} tests in {:.2f} s ({:.0f} tests/s{})\n",
-                           result.interrupted ? "interrupted: " : "", result.tests, result.seconds,
+        out += fmt::format("{}no difference in {} in {:.2f} s ({:.0f} tests/s{})\n",
+                           result.interrupted ? "interrupted: " : "", plural(result.tests, "test", "tests"),
+                           result.seconds,
                            result.seconds > 0 ? static_cast<double>(result.tests) / result.seconds : 0.0, ignored);
         return out;
     }
 
     const Failure& f = result.failure;
-    out += fmt::format("{} is {} on test {} ({} tests run in {:.2f} s{}):\n    {}  ({})\n",
+    out += fmt::format("{} is {} on test {} ({} run in {:.2f} s{}):\n    {}  ({})\n",
                        f.reference ? "the reference " + setup.reference : setup.solution, phrase(f.verdict),
-                       result.index, result.tests, result.seconds, ignored, problems::command_line(result.first),
+                       result.index, plural(result.tests, "test", "tests"), result.seconds, ignored, problems::command_line(result.first),
                        setup.options.problem->size_of(result.first_test));
     if (result.not_shrunk) {
         out += "not shrunk: every step of a time-limit failure waits out a whole time limit\n";
     } else {
-        out += fmt::format("shrunk in {:.2f} s ({} tests{}):\n", result.shrink_seconds, result.shrink_tries,
+        out += fmt::format("shrunk in {:.2f} s ({}{}):\n", result.shrink_seconds,
+                           plural(result.shrink_tries, "test", "tests"),
                            result.interrupted        ? ", then interrupted"
                            : result.shrink_cut_short ? ", cut short by the limit of tests"
                                                      : "");

@@ -11,6 +11,9 @@
 #include <cctype>
 
 #include "runner.hpp"
+#include "text.hpp"
+
+using problems::text::plural;
 
 namespace fs = std::filesystem;
 
@@ -324,7 +327,7 @@ int time_limits(const SolutionsFile& file, const std::vector<TestFolder>& chosen
             err << fmt::format("pset time: problem {}: not built, so not timed: {}\n", f.problem->letter,
                                fmt::join(timing.not_built, ", "));
         const Derivation& result = timing.derivation;
-        out << fmt::format("problem {}: {} tests, ", f.problem->letter, timing.tests);
+        out << fmt::format("problem {}: {}, ", f.problem->letter, plural(timing.tests, "test", "tests"));
         if (result.limit)
             out << "time limit " << limit_text(*result.limit, rule) << "; feasible from " << interval_text(result, rule);
         else {

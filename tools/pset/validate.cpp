@@ -5,6 +5,9 @@
 #include <fmt/format.h>
 #include <optional>
 #include <ostream>
+#include "text.hpp"
+
+using problems::text::plural;
 
 namespace data {
 
@@ -43,7 +46,8 @@ int validate(const Folders& folders, const std::vector<TestFolder>& chosen, cons
                 ++bad;
                 notes.push_back("test " + folder.tests[i].first + " is invalid: " + *faults[i]);
             }
-        out << fmt::format("problem {}: {} tests in {}: {} valid, {} invalid", problem.letter, folder.tests.size(),
+        out << fmt::format("problem {}: {} in {}: {} valid, {} invalid", problem.letter,
+                           plural(folder.tests.size(), "test", "tests"),
                            f.dir, folder.tests.size() - bad, bad);
         if (bad) status = 1;
 
