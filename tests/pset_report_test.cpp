@@ -59,7 +59,9 @@ Report sample_report() {
     f.title = "grid_closure";
     f.time_limit = 1.0;
     f.memory_limit_mib = 256;
-    f.feasible = {{0.4, 1.6}};
+    // Feasible from 0.4 s; the upper end only at least 2 s (the run was stopped at the cap).
+    f.timing = data::ProblemTiming{3, {}, data::derive({}, data::Timed{"f_stack_a", "dense", 0.2, false, 5, 0.03, false},
+                                                       data::Timed{"f_sweep_a", "cascade", 3.0, true, 1, 0, false})};
     f.size_unit = "cells";
     f.matrix.solutions = {"stack_a", "stack_b", "sweep_a"};
     f.matrix.expected = {"reference", "wrong", "slow"};
@@ -85,6 +87,9 @@ Report sample_report() {
     i.matrix.tests = {"<b>bold</b>"};
     i.matrix.cells = {{{"right", "OK 0.00", true}, {"evil", "WA <1>", true}}};
     i.series = {{"i_dp", {{10, 0}, {100, 0.002}, {1000, 0.02}}, {}}};
+    // No limit is feasible: the one that must time out is as fast as the reference.
+    i.timing = data::ProblemTiming{1, {"i_bits_a"}, data::derive({}, data::Timed{"dp", "<b>bold</b>", 0.3, false, 5, 0, false},
+                                                                 data::Timed{"split'b\"", "<b>bold</b>", 0.6, false, 5, 0, false})};
     report.problems = {f, i};
     return report;
 }
@@ -109,16 +114,68 @@ TEST(Report, MatrixLimitsAndCover) {
     EXPECT_NE(f.find("<td style=\"color:#f14c4c;font-weight:bold;text-decoration:underline;\">"
                      "RE 0.00!</td>"),
               std::string::npos);
-    EXPECT_NE(f.find("CPU time limit: 1 s &middot; memory limit: 256 MiB &middot; feasible time limits: 0.4 s to 1.6 s"),
-              std::string::npos);
+    EXPECT_NE(f.find("CPU time limit: 1 s (problems.json) &middot; memory limit: 256 MiB"), std::string::npos);
     EXPECT_NE(f.find("1 of 3 tests, the proven minimum</dt><dd>cascade</dd>"), std::string::npos);
     EXPECT_NE(f.find("<dt>Tests that meet no requirement</dt><dd>dense, empty</dd>"), std::string::npos);
     EXPECT_NE(f.find("<dd>f_stack_b wrong (only cascade)</dd>"), std::string::npos);
     EXPECT_NE(f.find("<dd>f_sweep_a time limit</dd>"), std::string::npos);   // nobody meets it
     const std::string i = section(render_report(sample_report()), "I");
     EXPECT_NE(i.find("CPU time limit: not set"), std::string::npos);
+    EXPECT_NE(i.find("<li class=\"dim\">from 1 test; not built, so not timed: i_bits_a</li>"), std::string::npos) << i;
     EXPECT_NE(i.find("The cover was not computed."), std::string::npos);
     EXPECT_NE(i.find("<td>WA &lt;1&gt;</td>"), std::string::npos);            // a colour that is not one
+}
+
+// The feasible interval with its binding runs, its upper end as a lower bound, no feasible
+// limit, and where the chosen limit lies against the interval.
+TEST(Report, FeasibleTimeLimits) {
+    const Report report = sample_report();
+    const std::string f = section(render_report(report), "F");
+    for (const char* text : {"<p class=\"feasible\">Feasible time limits: 0.4 s to at least 2.00 s (slack at least x5.0)</p>",
+                             "<li>must pass: f_stack_a on dense: 0.200 s (the slowest of 5 runs, spread 3 %) x 2 = 0.400 s</li>",
+                             "<li>must time out: f_sweep_a on cascade: at least 3.000 s (stopped at the cap) / 1.5 = at "
+                             "least 2.000 s</li>",
+                             "<p class=\"lower-bound\">The upper end is only a lower bound: f_sweep_a was stopped at the cap "
+                             "of 3 s CPU, so the highest feasible limit is at least 2.00 s.</p>",
+                             "<p class=\"placement\">problems.json: 1 s, inside the feasible interval (the derived limit is "
+                             "0.4 s)</p>"})
+        EXPECT_NE(f.find(text), std::string::npos) << text << "\n" << f;
+    const std::string i = section(render_report(report), "I");
+    EXPECT_NE(i.find("<p class=\"feasible infeasible\">No time limit is feasible: it must be at least 0.600 s for the "
+                     "solutions that must pass, at most 0.400 s for those that must time out, and a multiple of 0.1 s</p>"),
+              std::string::npos)
+        << i;
+    EXPECT_NE(i.find("<li>must time out: split&#39;b&quot; on &lt;b&gt;bold&lt;/b&gt;: 0.600 s"), std::string::npos) << i;
+    EXPECT_NE(i.find("problems.json gives no time limit; none is derived"), std::string::npos) << i;
+
+    const data::Timed exact{"f_sweep_a", "cascade", 3.0, false, 5, 0.01, false};
+    const struct {
+        double limit;
+        bool capped;
+        const char* placement;
+    } cases[] = {
+        {0.4, true, "<p class=\"placement\">problems.json: 0.4 s, the derived limit</p>"},
+        {0.3, true, "<p class=\"placement outside\">problems.json: 0.3 s, below the feasible interval (the derived limit "
+                    "is 0.4 s)</p>"},
+        {2.5, true, "<p class=\"placement\">problems.json: 2.5 s, above the measured bound, which is only a lower bound "
+                    "(the derived limit is 0.4 s)</p>"},
+        {2.5, false, "<p class=\"placement outside\">problems.json: 2.5 s, above the feasible interval (the derived "
+                     "limit is 0.4 s)</p>"},
+        {2.0, false, "<p class=\"placement\">problems.json: 2 s, inside the feasible interval"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(fmt::format("{} s{}", c.limit, c.capped ? ", capped" : ""));
+        Report one = report;
+        ReportProblem& p = one.problems[0];
+        p.time_limit = c.limit;
+        if (!c.capped) p.timing->derivation = data::derive({}, p.timing->derivation.accepted, exact);
+        const std::string s = section(render_report(one), "F");
+        EXPECT_NE(s.find(c.placement), std::string::npos) << s;
+        EXPECT_EQ(s.find("lower-bound") != std::string::npos, c.capped);
+    }
+    ReportProblem none;
+    none.letter = "X";
+    EXPECT_NE(render_report({"r", {}, {none}}).find("Feasible time limits: not derived"), std::string::npos);
 }
 
 TEST(Report, PlotAxesLinesAndLimit) {
@@ -222,6 +279,8 @@ TEST(Report, RendersInHeadlessChromium) {
         EXPECT_NE(s.find("<svg id=\"plot-" + p.letter + "\""), std::string::npos);
         EXPECT_EQ(occurrences(s, "<polyline"), p.series.size());
     }
+    EXPECT_NE(section(dom, "F").find("Feasible time limits: 0.4 s to at least 2.00 s"), std::string::npos);
+    EXPECT_NE(section(dom, "I").find("<p class=\"feasible infeasible\">No time limit is feasible"), std::string::npos);
 
     const fs::path shot = browser.dir / "report.png";
     ASSERT_EQ(browser.run("--window-size=1200,1800 --screenshot=" + shot.string(), page, browser.dir / "out"), 0)
@@ -269,6 +328,53 @@ TEST(PsetReport, FromTheRunsInHeadlessChromium) {
         EXPECT_NE(s.find(fmt::format("memory limit: {} MiB", problem.memory_limit_mib)), std::string::npos);
         EXPECT_NE(s.find(std::string("<svg id=\"plot-") + letter + "\""), std::string::npos);
         EXPECT_EQ(occurrences(s, "<polyline"), solutions);
+    }
+}
+
+// `pset report` on the fake problem X (tests/fixtures), with a limit of 0.1 s: the feasible
+// interval and its binding runs, its upper end only a lower bound when the slow solution was
+// stopped at the cap; and no feasible limit when the one that must time out is as fast as the
+// reference, so that the limit in the solutions file lies outside. A solution that is not built
+// bounds neither side.
+TEST(PsetReportTime, FeasibleLimitsInHeadlessChromium) {
+    const std::optional<std::string> chromium = find_chromium();
+    if (!chromium) {
+        if (std::getenv("CI")) FAIL() << "chromium is not installed (CI installs the Debian package chromium)";
+        GTEST_SKIP() << "chromium is not installed (Debian package chromium): the page is not rendered";
+    }
+    const struct {
+        const char* must_time_out;
+        std::vector<std::string> shown;
+    } cases[] = {
+        {"x_spin_linear",                    // 2 * 10^9 steps, about a second: stopped at the cap of 0.3 s
+         {"<p class=\"feasible\">Feasible time limits: 0.1 s to at least 0.20 s (slack at least x2.0)</p>",
+          "<li>must pass: x_sum on ", "<li class=\"dim\">from 2 tests; not built, so not timed: x_missing</li>",
+          "<li>must time out: x_spin_linear on big: at least 0.300 s (stopped at the cap) / 1.5 = at least 0.200 s</li>",
+          "<p class=\"lower-bound\">The upper end is only a lower bound",
+          "<p class=\"placement\">problems.json: 0.1 s, the derived limit</p>"}},
+        {"x_sum_spaced",
+         {"<p class=\"feasible infeasible\">No time limit is feasible: it must be at least 0.0", "<li>must time out: x_sum_spaced on ",
+          "<p class=\"placement outside\">problems.json: 0.1 s, but no limit is feasible</p>"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.must_time_out);
+        TempDir dir;
+        const Browser browser{*chromium, dir.path};
+        const std::string solutions = dir.write("problems.json", std::string(R"({"expectations": {
+            "slow": {"means": "slow by design", "permitted": ["right", "time limit"], "required": ["time limit"]}},
+          "problems": [{"letter": "X", "folder": "fake", "reference": "x_sum", "limits": {"time": 0.1, "memory": 64},
+                        "solutions": [{"name": ")") + c.must_time_out + R"(", "expect": ["slow"]},
+                                      {"name": "x_missing", "expect": ["slow"]}]}]})");
+        dir.write("tests/small.in", "1000\n");
+        dir.write("tests/big.in", "2000000\n");
+        const fs::path page = dir.path / "report.html";
+        const RunResult r = run_pset({"report", "X", "--solutions", solutions, "--bin", PSET_FIXTURE_DIR, "--tests",
+                                      (dir.path / "tests").string(), "--html", page.string(), "--cap", "0.3", "--runs",
+                                      "2"});
+        ASSERT_EQ(describe_end(r), "exit 0") << r.err;
+        ASSERT_EQ(browser.run("--dump-dom", page, dir.path / "dom.html"), 0) << read_file(dir.path / "stderr");
+        const std::string timing = between(read_file(dir.path / "dom.html"), "<div class=\"timing\" id=\"timing-X\">", "</div>");
+        for (const std::string& text : c.shown) EXPECT_NE(timing.find(text), std::string::npos) << text << "\n" << timing;
     }
 }
 

@@ -16,6 +16,7 @@
 #include <iostream>
 #include <csignal>
 #include <set>
+#include <sstream>
 #include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
@@ -777,8 +778,20 @@ ReportMatrix report_matrix(const ProblemResult& r) {
 struct ReportArgs {
     RunArgs run;
     ScaleArgs scale;
+    data::TimeOptions timing;
     std::string html;
 };
+
+// The problem's feasible time limits, derived as pset time derives them (its re-runs
+// included), from the tests that the runs used.
+data::ProblemTiming report_timing(const ReportArgs& args, const SolutionsFile& file, const ProblemResult& r) {
+    data::TimeOptions o = args.timing;
+    o.jobs = args.run.jobs;
+    o.bin = args.run.bin;
+    o.contract = data::contract_fault;
+    std::ostringstream ignored;              // the invalid tests are reported by the runs already
+    return data::time_problem(file.rule, {file.find(r.problem.letter), r.tests_dir}, o, ignored);
+}
 
 int report_command(ReportArgs args) {
     Runs runs;
@@ -789,6 +802,7 @@ int report_command(ReportArgs args) {
     args.scale.solutions = args.run.solutions;
     args.scale.bin = args.run.bin;
     args.scale.jobs = args.run.jobs;
+    if (args.timing.runs < 1) return usage_error("--runs must be at least 1");
     SolutionsFile file;
     std::vector<ScaledProblem> measured;
     if (!args.scale.targets.empty())
@@ -805,6 +819,9 @@ int report_command(ReportArgs args) {
         p.letter = r.problem.letter;
         p.title = r.problem.folder;
         p.time_limit = limit_of(args.scale, r.problem);
+        if (args.scale.time_limit) p.limit_source = "--cpu-limit";
+        p.timing = report_timing(args, runs.file, r);
+        p.rule = runs.file.rule;
         if (r.problem.memory_limit_mib > 0) p.memory_limit_mib = static_cast<double>(r.problem.memory_limit_mib);
         p.matrix = report_matrix(r);
         p.cover_input = cover_of(r);
@@ -939,6 +956,12 @@ int main(int argc, char** argv) {
     add_run_options(*report, report_args.run);
     report->add_option("--html", report_args.html, "the page to write")->required();
     add_scale_options(*report, report_args.scale);
+    report->add_option("--runs", report_args.timing.runs,
+                       "runs of each cell near a bound of the feasible time limits, as in pset time")
+        ->capture_default_str();
+    report->add_option("--cap", report_args.timing.cap, "CPU seconds at most of a run that must time out, as in pset time")
+        ->check(kSeconds)
+        ->capture_default_str();
     const std::function<int()> data_command = add_data_commands(
         app, {default_solutions(), own_folder(), use_run_helper});
 

@@ -69,13 +69,57 @@ std::string render_matrix(const Report& report, const ReportProblem& p) {
 // ---- Limits and cover ---------------------------------------------------------------------
 
 std::string render_limits(const ReportProblem& p) {
-    const std::string time = p.time_limit ? seconds_text(*p.time_limit) : "not set";
+    const std::string time = p.time_limit ? seconds_text(*p.time_limit) + " (" + p.limit_source + ")" : "not set";
     const std::string memory = p.memory_limit_mib ? fmt::format("{:g} MiB", *p.memory_limit_mib) : "not set";
-    const std::string feasible = p.feasible ? fmt::format("{} to {}", seconds_text(p.feasible->first),
-                                                          seconds_text(p.feasible->second))
-                                            : "not derived";
-    return "<p class=\"limits\">CPU time limit: " + esc(time) + " &middot; memory limit: " + esc(memory) +
-           " &middot; feasible time limits: " + esc(feasible) + "</p>\n";
+    return "<p class=\"limits\">CPU time limit: " + esc(time) + " &middot; memory limit: " + esc(memory) + "</p>\n";
+}
+
+std::string paragraph(const std::string& css_class, const std::string& text) {
+    return "<p class=\"" + css_class + "\">" + esc(text) + "</p>\n";
+}
+
+// The interval, or why there is none.
+std::string feasible_line(const data::Derivation& d, const TimeLimitRule& rule) {
+    if (d.limit) return paragraph("feasible", "Feasible time limits: " + data::interval_text(d, rule));
+    if (d.accepted && d.accepted->at_cap)
+        return paragraph("feasible infeasible", "No time limit is feasible: a solution that must pass ran until the cap");
+    return paragraph("feasible infeasible",
+                     fmt::format("No time limit is feasible: it must be at least {:.3f} s for the solutions that must "
+                                 "pass, at most {:.3f} s for those that must time out, and a multiple of {}",
+                                 d.low, d.high.value_or(0), data::limit_text(rule.resolution, rule)));
+}
+
+// Where the chosen limit lies against the interval.
+std::string placement_line(const ReportProblem& p, const data::Derivation& d) {
+    const std::string derived = d.limit ? "the derived limit is " + data::limit_text(*d.limit, p.rule) : "none is derived";
+    if (!p.time_limit) return paragraph("placement", p.limit_source + " gives no time limit; " + derived);
+    const data::Placement where = data::place(d, *p.time_limit);
+    const std::string stored = p.limit_source + ": " + seconds_text(*p.time_limit) + ", ";
+    if (!d.limit) return paragraph("placement outside", stored + "but no limit is feasible");
+    if (where == data::Placement::inside && d.limit && std::fabs(*d.limit - *p.time_limit) < 1e-9)
+        return paragraph("placement", stored + "the derived limit");
+    return paragraph(where == data::Placement::below || where == data::Placement::above ? "placement outside"
+                                                                                        : "placement",
+                     stored + data::placement_text(where) + " (" + derived + ")");
+}
+
+std::string render_timing(const ReportProblem& p) {
+    const std::string id = " id=\"timing-" + esc(p.letter) + "\"";
+    if (!p.timing) return "<div class=\"timing\"" + id + "><p class=\"feasible\">Feasible time limits: not derived</p></div>\n";
+    const data::Derivation& d = p.timing->derivation;
+    std::string out = "<div class=\"timing\"" + id + ">\n" + feasible_line(d, p.rule) + "<ul class=\"binding\">\n";
+    if (d.accepted) out += "<li>must pass: " + esc(data::accepted_text(d, p.rule)) + "</li>\n";
+    if (d.timed_out) out += "<li>must time out: " + esc(data::timed_out_text(d, p.rule)) + "</li>\n";
+    out += fmt::format("<li class=\"dim\">from {} test{}{}</li>\n</ul>\n", p.timing->tests, p.timing->tests == 1 ? "" : "s",
+                       p.timing->not_built.empty() ? ""
+                                                   : esc(fmt::format("; not built, so not timed: {}",
+                                                                     join(p.timing->not_built, ", "))));
+    if (d.timed_out && d.timed_out->at_cap)
+        out += paragraph("lower-bound",
+                         fmt::format("The upper end is only a lower bound: {} was stopped at the cap of {:g} s CPU, so "
+                                     "the highest feasible limit is at least {:.2f} s.",
+                                     d.timed_out->solution, d.timed_out->seconds, *d.high));
+    return out + placement_line(p, d) + "</div>\n";
 }
 
 std::string names_of(const std::vector<std::string>& names, const std::vector<size_t>& picks) {
@@ -132,6 +176,7 @@ std::string render_cover(const ReportProblem& p) {
 
 constexpr double kPlotFloor = 0.001;         // shorter runs (and 0 s) are drawn at 1 ms
 constexpr double kLeft = 70, kTop = 20, kWidth = 520, kHeight = 300;
+constexpr double kLegendChar = 7.3;          // px: the width of a character of the legend
 
 const char* const kLineColours[] = {"#4e79a7", "#f28e2b", "#e15759", "#76b7b2", "#59a14f",
                                     "#edc948", "#b07aa1", "#ff9da7", "#9c755f", "#bab0ac"};
@@ -227,15 +272,18 @@ std::string series_lines(const Frame& f, const std::vector<ReportSeries>& series
     return out;
 }
 
+std::string legend_text(const ReportSeries& series) {
+    const GrowthFit& fit = series.fit;
+    return series.solution +
+           (fit.fitted ? fmt::format("  k = {:.2f} ({:.2f} to {:.2f})", fit.exponent, fit.low, fit.high) : "  (no fit)");
+}
+
 std::string legend(const std::vector<ReportSeries>& series) {
     std::string out;
     const double x = kLeft + kWidth + 20;
     for (size_t i = 0; i < series.size(); ++i) {
         const double y = kTop + 10 + 18 * static_cast<double>(i);
-        const GrowthFit& fit = series[i].fit;
-        const std::string text = series[i].solution + (fit.fitted ? fmt::format("  k = {:.2f} ({:.2f} to {:.2f})",
-                                                                                fit.exponent, fit.low, fit.high)
-                                                                  : "  (no fit)");
+        const std::string text = legend_text(series[i]);
         out += fmt::format("<line x1=\"{0}\" y1=\"{1}\" x2=\"{2}\" y2=\"{1}\" stroke=\"{3}\" stroke-width=\"2\"{4}/>"
                            "<text x=\"{5}\" y=\"{6}\" class=\"legend\">{7}</text>\n",
                            x, y, x + 20, kLineColours[i % std::size(kLineColours)],
@@ -303,7 +351,10 @@ std::string render_plot(const ReportProblem& p) {
     if (p.time_limit && *p.time_limit > 0) least_time = std::min(least_time, *p.time_limit);
     const Frame f{Axis::over(least_size, most_size), Axis::over(least_time, std::max(most_time, least_time))};
     const double height = std::max(kTop + kHeight + 50, kTop + 20 + 18 * static_cast<double>(p.series.size()));
-    const double width = kLeft + kWidth + 300;
+    // The legend's monospace text is about 7.3 px a character at 12 px.
+    size_t longest = 0;
+    for (const ReportSeries& s : p.series) longest = std::max(longest, legend_text(s).size());
+    const double width = std::max(kLeft + kWidth + 300, std::ceil(kLeft + kWidth + 56 + kLegendChar * static_cast<double>(longest)));
     std::string out = fmt::format("<svg id=\"plot-{0}\" class=\"plot\" width=\"{1}\" height=\"{2}\" "
                                   "viewBox=\"0 0 {1} {2}\" role=\"img\">\n<title>CPU time against input size, "
                                   "problem {0}</title>\n",
@@ -330,6 +381,9 @@ std::string render_report(const Report& report) {
                       ".cover-matrix thead span{writing-mode:vertical-rl;transform:rotate(180deg);"
                       "white-space:nowrap;font-weight:normal}\n"
                       ".cover-matrix tr.chosen{background:#dafbe1}\n"
+                      ".timing p{margin:4px 0}.timing ul{margin:2px 0;font-family:monospace;font-size:13px}\n"
+                      ".timing .dim{color:#57606a}\n"
+                      ".infeasible,.outside{color:#cf222e;font-weight:bold}.lower-bound{color:#9a6700}\n"
                       ".plot{font-size:12px;margin-top:10px}\n"
                       ".plot .frame{fill:none;stroke:#57606a}.plot .grid{stroke:#d8dee4}\n"
                       ".plot .tick{fill:#57606a}.plot .legend{font-family:monospace}\n"
@@ -339,7 +393,7 @@ std::string render_report(const Report& report) {
                       esc(report.title) + "</h1>\n";
     for (const ReportProblem& p : report.problems) {
         out += "<section id=\"problem-" + esc(p.letter) + "\">\n<h2>Problem " + esc(p.letter) + " (" + esc(p.title) +
-               ")</h2>\n" + render_limits(p) + "<h3>Verdicts</h3>\n" + render_matrix(report, p) + "<h3>Cover</h3>\n" +
+               ")</h2>\n" + render_limits(p) + render_timing(p) + "<h3>Verdicts</h3>\n" + render_matrix(report, p) + "<h3>Cover</h3>\n" +
                render_cover(p) + "<h3>CPU time against input size</h3>\n";
         const std::string plot = render_plot(p);
         out += plot.empty() ? "<p>No times were measured.</p>\n"

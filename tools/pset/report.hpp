@@ -12,6 +12,7 @@
 
 #include "cover.hpp"
 #include "fit.hpp"
+#include "timing.hpp"
 
 // How a verdict's cells look: a CSS colour (see css_colour) and boldness.
 struct VerdictLook {
@@ -49,8 +50,12 @@ struct ReportProblem {
     std::string letter;                      // "F"
     std::string title;                       // "grid_closure"
     std::optional<double> time_limit;        // CPU seconds
+    std::string limit_source = "problems.json";   // where the time limit comes from
     std::optional<double> memory_limit_mib;
-    std::optional<std::pair<double, double>> feasible;   // time limits that the solutions allow
+    // The time limits that the solutions' times allow, as pset time derives them (none: not
+    // derived), by the rule of the solutions file.
+    std::optional<data::ProblemTiming> timing;
+    TimeLimitRule rule;
     ReportMatrix matrix;
     std::optional<CoverInput> cover_input;   // with cover, when the cover was computed
     CoverResult cover;

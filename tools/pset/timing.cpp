@@ -4,6 +4,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 #include <fstream>
 #include <map>
 #include <ostream>
@@ -192,6 +193,39 @@ Derivation derive(const TimeLimitRule& rule, const std::optional<Timed>& accepte
     return d;
 }
 
+std::string limit_text(double seconds, const TimeLimitRule& rule) { return seconds_text(seconds, rule) + " s"; }
+
+std::string interval_text(const Derivation& d, const TimeLimitRule& rule) {
+    const std::string low = limit_text(d.limit.value_or(d.low), rule);
+    if (!d.high) return low + " up (no solution must time out)";
+    const char* at_least = d.timed_out->at_cap ? "at least " : "";
+    std::string text = fmt::format("{} to {}{:.2f} s", low, at_least, *d.high);
+    if (d.limit) text += fmt::format(" (slack {}x{:.1f})", at_least, *d.high / *d.limit);
+    return text;
+}
+
+std::string accepted_text(const Derivation& d, const TimeLimitRule& rule) {
+    const Timed& t = *d.accepted;
+    return fmt::format("{} on {}: {:.3f} s ({}) x {:g} = {:.3f} s{}", t.solution, t.test, t.seconds, runs_text(t, true),
+                       rule.accepted_ratio, d.low, t.at_cap ? ": stopped at the cap, so it fits no limit" : "");
+}
+
+std::string timed_out_text(const Derivation& d, const TimeLimitRule& rule) {
+    const Timed& t = *d.timed_out;
+    return fmt::format("{} on {}: {}{:.3f} s ({}) / {:g} = {}{:.3f} s", t.solution, t.test, t.at_cap ? "at least " : "",
+                       t.seconds, runs_text(t, false), rule.timed_out_ratio, t.at_cap ? "at least " : "", *d.high);
+}
+
+std::string placement_text(Placement where) {
+    switch (where) {
+        case Placement::below: return "below the feasible interval";
+        case Placement::above: return "above the feasible interval";
+        case Placement::beyond_measured: return "above the measured bound, which is only a lower bound";
+        case Placement::inside: break;
+    }
+    return "inside the feasible interval";
+}
+
 namespace {
 
 // Where `key` ("letter", "limits", ...) stands as a key in text[from, to): the position after
@@ -236,70 +270,80 @@ std::string with_time_limit(const std::string& text, const std::string& letter, 
     return s;
 }
 
+ProblemTiming time_problem(const TimeLimitRule& rule, const TestFolder& f, const TimeOptions& o, std::ostream& err) {
+    ProblemTiming timing;
+    Problem_data d;
+    d.problem = f.problem;
+    d.bin = o.bin;
+    for (const auto& [name, path] : read_folder(f.dir).tests) {
+        const std::string input = read_file(path);
+        if (const std::optional<std::string> fault = o.contract(*f.problem, input)) {
+            err << "pset time: problem " << f.problem->letter << ": test " << name
+                << " is invalid and not timed: " << *fault << "\n";
+            continue;
+        }
+        d.names.push_back(name);
+        d.inputs.push_back(input);
+    }
+    timing.tests = d.inputs.size();
+    // A program that is not built has no time: it bounds neither side.
+    std::vector<size_t> must_pass, must_time_out;
+    for (size_t s = 0; s < f.problem->solutions.size(); ++s) {
+        const Solution& solution = f.problem->solutions[s];
+        std::error_code ec;
+        if (!fs::is_regular_file(fs::path(o.bin) / solution.name, ec)) {
+            timing.not_built.push_back(solution.name);
+            continue;
+        }
+        if (!solution.permitted.count(Verdict::time_limit)) must_pass.push_back(s);
+        if (solution.required.count(Verdict::time_limit)) must_time_out.push_back(s);
+    }
+    std::vector<Cell> passing = first_runs(d, must_pass, kAcceptedCap, o.jobs);
+    const std::optional<Timed> accepted = slowest_accepted(d, passing, o);
+    const Derivation first = derive(rule, accepted, std::nullopt);
+    // The cap lets a run that must time out show at least twice the limit's margin.
+    const double cap = std::max(o.cap, 2 * rule.timed_out_ratio * first.limit.value_or(0));
+    std::vector<Cell> slow = slow_runs(d, must_time_out, cap, o.jobs);
+    timing.derivation = derive(rule, accepted, fastest_timed_out(d, slow, cap, first.limit.value_or(0), o));
+    return timing;
+}
+
+Placement place(const Derivation& d, double limit) {
+    constexpr double kHair = 1e-9;           // the rounding of a limit read from a file
+    if (limit < d.low - kHair) return Placement::below;
+    if (d.high && limit > *d.high + kHair) return d.timed_out->at_cap ? Placement::beyond_measured : Placement::above;
+    return Placement::inside;
+}
+
 int time_limits(const SolutionsFile& file, const std::vector<TestFolder>& chosen, const TimeOptions& o,
                 std::ostream& out, std::ostream& err) {
     int status = 0;
     std::string text = read_all(file.path);
     const std::string original = text;
+    const TimeLimitRule& rule = file.rule;
     for (const TestFolder& f : chosen) {
-        Problem_data d;
-        d.problem = f.problem;
-        d.bin = o.bin;
-        for (const auto& [name, path] : read_folder(f.dir).tests) {
-            const std::string input = read_file(path);
-            if (const std::optional<std::string> fault = o.contract(*f.problem, input)) {
-                err << "pset time: problem " << f.problem->letter << ": test " << name
-                    << " is invalid and not timed: " << *fault << "\n";
-                continue;
-            }
-            d.names.push_back(name);
-            d.inputs.push_back(input);
-        }
-        std::vector<size_t> must_pass, must_time_out;
-        for (size_t s = 0; s < f.problem->solutions.size(); ++s) {
-            const Solution& solution = f.problem->solutions[s];
-            if (!solution.permitted.count(Verdict::time_limit)) must_pass.push_back(s);
-            if (solution.required.count(Verdict::time_limit)) must_time_out.push_back(s);
-        }
-        std::vector<Cell> passing = first_runs(d, must_pass, kAcceptedCap, o.jobs);
-        const std::optional<Timed> accepted = slowest_accepted(d, passing, o);
-        const Derivation first = derive(file.rule, accepted, std::nullopt);
-        // The cap lets a run that must time out show at least twice the limit's margin.
-        const double cap = std::max(o.cap, 2 * file.rule.timed_out_ratio * first.limit.value_or(0));
-        std::vector<Cell> slow = slow_runs(d, must_time_out, cap, o.jobs);
-        const Derivation result = derive(file.rule, accepted, fastest_timed_out(d, slow, cap, first.limit.value_or(0), o));
-
-        const TimeLimitRule& rule = file.rule;
-        out << fmt::format("problem {}: {}, ", f.problem->letter, plural(d.inputs.size(), "test", "tests"));
-        if (result.limit) {
-            out << fmt::format("time limit {} s; feasible from {} s", seconds_text(*result.limit, rule),
-                               seconds_text(*result.limit, rule));
-            if (result.high)
-                out << fmt::format(" to {}{} s (slack x{:.1f})", result.timed_out->at_cap ? "at least " : "",
-                                   fmt::format("{:.2f}", *result.high), *result.high / *result.limit);
-            else
-                out << " up (no solution must time out)";
-        } else {
+        const ProblemTiming timing = time_problem(rule, f, o, err);
+        if (!timing.not_built.empty())
+            err << fmt::format("pset time: problem {}: not built, so not timed: {}\n", f.problem->letter,
+                               fmt::join(timing.not_built, ", "));
+        const Derivation& result = timing.derivation;
+        out << fmt::format("problem {}: {}, ", f.problem->letter, plural(timing.tests, "test", "tests"));
+        if (result.limit)
+            out << "time limit " << limit_text(*result.limit, rule) << "; feasible from " << interval_text(result, rule);
+        else {
             status = 1;
             out << "no time limit is feasible";
         }
         out << "\n";
-        if (result.accepted)
-            out << fmt::format("  must pass:     {} on {}: {:.3f} s ({}) x {:g} = {:.3f} s{}\n", result.accepted->solution,
-                               result.accepted->test, result.accepted->seconds, runs_text(*result.accepted, true),
-                               rule.accepted_ratio, result.low,
-                               result.accepted->at_cap ? ": stopped at the cap, so it fits no limit" : "");
-        if (result.timed_out)
-            out << fmt::format("  must time out: {} on {}: {}{:.3f} s ({}) / {:g} = {:.3f} s\n",
-                               result.timed_out->solution, result.timed_out->test,
-                               result.timed_out->at_cap ? "at least " : "", result.timed_out->seconds,
-                               runs_text(*result.timed_out, false), rule.timed_out_ratio, *result.high);
+        if (result.accepted) out << "  must pass:     " << accepted_text(result, rule) << "\n";
+        if (result.timed_out) out << "  must time out: " << timed_out_text(result, rule) << "\n";
         if (!result.limit) continue;
-        const std::string stored = f.problem->time_limit > 0 ? seconds_text(f.problem->time_limit, rule) + " s" : "none";
+        const std::string stored = f.problem->time_limit > 0 ? limit_text(f.problem->time_limit, rule) : "none";
         const bool same = f.problem->time_limit > 0 && std::fabs(f.problem->time_limit - *result.limit) < 1e-9;
+        const Placement where = f.problem->time_limit > 0 ? place(result, f.problem->time_limit) : Placement::inside;
         if (o.write && !same) text = with_time_limit(text, f.problem->letter, std::stod(seconds_text(*result.limit, rule)));
-        out << "  " << file.path << ": " << stored
-            << (same ? " (the same)" : o.write ? ", now " + seconds_text(*result.limit, rule) + " s" : " (--write stores the limit)")
+        out << "  " << file.path << ": " << stored << (where == Placement::inside ? "" : ", " + placement_text(where))
+            << (same ? " (the same)" : o.write ? ", now " + limit_text(*result.limit, rule) : " (--write stores the limit)")
             << "\n"
             << std::flush;
     }

@@ -34,6 +34,21 @@ struct Derivation {
 Derivation derive(const TimeLimitRule& rule, const std::optional<Timed>& accepted,
                   const std::optional<Timed>& timed_out);
 
+// Where a limit lies against a derivation's interval [low, high]. Above a high side that is
+// only a lower bound (a run stopped at the cap), it may still be feasible: not measured.
+enum class Placement { inside, below, above, beyond_measured };
+Placement place(const Derivation& d, double limit);
+
+// The texts that pset time and the report show: a limit ("0.9 s"); the interval from the
+// limit up ("0.9 s to 4.20 s (slack x4.7)", "at least" where the side is a lower bound);
+// each side's binding solution and test, its runs and its bound (when the side is there);
+// where a stored limit lies.
+std::string limit_text(double seconds, const TimeLimitRule& rule);
+std::string interval_text(const Derivation& d, const TimeLimitRule& rule);
+std::string accepted_text(const Derivation& d, const TimeLimitRule& rule);
+std::string timed_out_text(const Derivation& d, const TimeLimitRule& rule);
+std::string placement_text(Placement where);
+
 // `text` (a solutions file) with the problem's "limits" holding `seconds` as its "time".
 std::string with_time_limit(const std::string& text, const std::string& letter, double seconds);
 
@@ -45,6 +60,16 @@ struct TimeOptions {
     double cap = 10;                         // CPU seconds at most for a run that must time out
     bool write = false;                      // store the limits in the solutions file
 };
+
+// One problem's limit derived from the valid tests of `folder` (an invalid one is named on
+// `err` and not timed); the solutions that are not built bound neither side.
+struct ProblemTiming {
+    size_t tests = 0;                        // the tests timed
+    std::vector<std::string> not_built;
+    Derivation derivation;
+};
+ProblemTiming time_problem(const TimeLimitRule& rule, const TestFolder& folder, const TimeOptions& options,
+                           std::ostream& err);
 
 // One block per problem on `out`; 0 when a limit is feasible for every problem, else 1.
 int time_limits(const SolutionsFile& file, const std::vector<TestFolder>& tests, const TimeOptions& options,
