@@ -301,7 +301,8 @@ TEST(PsetReport, FromTheRunsInHeadlessChromium) {
     if (!opened) return;
     const Browser& browser = *opened;
     const fs::path page = browser.dir / "report.html";
-    const RunResult r = run_pset({"report", "i", "a", "--tests", std::string(PSET_SOURCE_DIR) + "/samples", "--html", page.string(), "--budget", "0.02", "--repeat", "1"});
+    const RunResult r = run_pset({"report", "i", "a", "--tests", std::string(PSET_SOURCE_DIR) + "/samples", "--html",
+                                  page.string(), "--budget", "0.02", "--repeat", "1"});
     ASSERT_EQ(describe_end(r), "exit 0") << r.err;
     EXPECT_EQ(r.out, "wrote " + page.string() + ": 2 problems\n");
 

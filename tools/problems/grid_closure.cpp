@@ -145,11 +145,11 @@ public:
         Grid g;
         g.n = v[kRows] ? *v[kRows] : rng.range(1, side);
         g.m = v[kCols] ? *v[kCols] : rng.range(1, side);
-        const bool cascade = get(*this, v, kCornerCascade) != 0;
+        const bool corner = get(*this, v, kCornerCascade) != 0;
         for (int64_t i = 0; i < g.n; ++i) {
             std::string row;
             for (int64_t j = 0; j < g.m; ++j)
-                row += (cascade ? i == 0 || j == g.m - 1 : rng.chance(static_cast<int32_t>(fill))) ? '#' : '.';
+                row += (corner ? i == 0 || j == g.m - 1 : rng.chance(static_cast<int32_t>(fill))) ? '#' : '.';
             g.rows.push_back(row);
         }
         return write(g);
@@ -192,7 +192,7 @@ public:
     }
 
 private:
-    std::vector<Values> square_grids(bool cascade) const {
+    std::vector<Values> square_grids(bool corner) const {
         // Sides growing by about the square root of 2, so that the cells about double.
         std::vector<int64_t> sides;
         for (double s = 1; s < static_cast<double>(kSide); s *= 1.4142135623730951)
@@ -202,7 +202,7 @@ private:
         for (int64_t side : sides) {
             Values v = defaults();
             v[kRows] = v[kCols] = side;
-            if (cascade) v[kCornerCascade] = 1;
+            if (corner) v[kCornerCascade] = 1;
             list.push_back(v);
         }
         return list;

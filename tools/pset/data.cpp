@@ -5,6 +5,8 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <fmt/format.h>
+#include <fmt/ranges.h>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -24,12 +26,6 @@ namespace {
 
 [[noreturn]] void fail(const std::string& path, const std::string& what) {
     throw std::runtime_error(path + ": " + what);
-}
-
-std::string join(const std::vector<std::string>& list) {
-    std::string s;
-    for (const std::string& w : list) s += (s.empty() ? "" : " ") + w;
-    return s;
 }
 
 // Letters, digits, '_' and '-': a name that is a file name everywhere.
@@ -189,8 +185,9 @@ Folder read_folder(const std::string& dir) {
 }
 
 std::string Test::source() const {
-    if (!sample.empty() || !file.empty()) return sample.empty() ? file : sample;
-    return gen.empty() ? join(run) : "pset gen " + join(gen);
+    if (!sample.empty()) return sample;
+    if (!file.empty()) return file;
+    return fmt::format("{}{}", gen.empty() ? "" : "pset gen ", fmt::join(gen.empty() ? run : gen, " "));
 }
 
 std::vector<std::string> words(const std::string& line) {

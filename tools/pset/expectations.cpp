@@ -1,17 +1,12 @@
 #include "expectations.hpp"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 #include <map>
 
 #include "judge.hpp"
 
 namespace {
-
-std::string join(const std::vector<std::string>& parts, const char* glue) {
-    std::string s;
-    for (const std::string& p : parts) s += (s.empty() ? "" : glue) + p;
-    return s;
-}
 
 const char* phrase(Verdict v) { return facts(v).phrase; }
 
@@ -69,7 +64,7 @@ std::vector<Finding> check_expectations(const ProblemResult& result) {
         for (const auto& [verdict, tests] : seen)
             if (!solution.permitted.count(verdict))
                 findings.push_back({problem.letter, solution.name,
-                                    solution.name + " is " + phrase(verdict) + " on " + join(tests, ", ") +
+                                    solution.name + " is " + phrase(verdict) + " on " + fmt::format("{}", fmt::join(tests, ", ")) +
                                         " (expected: " + solution.means + ")"});
         if (judged.empty()) continue;
         const bool all_right = seen.size() == 1 && seen.count(Verdict::right);

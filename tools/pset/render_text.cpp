@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <fmt/color.h>
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 #include <functional>
 
 #include "layout.hpp"
@@ -10,12 +11,6 @@
 using problems::text::plural;
 
 namespace {
-
-std::string join(const std::vector<std::string>& parts, const char* glue) {
-    std::string s;
-    for (const std::string& p : parts) s += (s.empty() ? "" : glue) + p;
-    return s;
-}
 
 // Column title: the solution's name without its problem prefix ("stack_a" for f_stack_a).
 std::string short_name(const Problem& problem, const std::string& name) {
@@ -63,7 +58,7 @@ std::string render_matrix(const ProblemResult& result, bool colour, size_t width
     for (size_t s = 0; s < columns; ++s) {
         const Solution& solution = problem.solutions[s];
         titles.push_back(short_name(problem, solution.name));
-        expects.push_back(solution.reference ? "reference" : join(solution.expect, "+"));
+        expects.push_back(solution.reference ? "reference" : fmt::format("{}", fmt::join(solution.expect, "+")));
         double most_cpu = 0;
         int64_t most_kib = 0;
         for (size_t t = 0; t < result.tests.size(); ++t)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 #include "text.hpp"
 
 using problems::text::plural;
@@ -10,12 +11,6 @@ using problems::text::plural;
 namespace {
 
 std::string esc(std::string_view s) { return escape_html(s); }
-
-std::string join(const std::vector<std::string>& parts, std::string_view glue) {
-    std::string s;
-    for (const std::string& p : parts) s += (s.empty() ? "" : std::string(glue)) + p;
-    return s;
-}
 
 // The colour as CSS, or nothing: only names and #hex reach the page, so that no colour can
 // carry a property (a url(...), say) into the style attribute.
@@ -113,7 +108,7 @@ std::string render_timing(const ReportProblem& p) {
     out += fmt::format("<li class=\"dim\">from {} test{}{}</li>\n</ul>\n", p.timing->tests, p.timing->tests == 1 ? "" : "s",
                        p.timing->not_built.empty() ? ""
                                                    : esc(fmt::format("; not built, so not timed: {}",
-                                                                     join(p.timing->not_built, ", "))));
+                                                                     fmt::format("{}", fmt::join(p.timing->not_built, ", ")))));
     if (d.timed_out && d.timed_out->at_cap)
         out += paragraph("lower-bound",
                          fmt::format("The upper end is only a lower bound: {} was stopped at the cap of {:g} s CPU, so "
@@ -125,13 +120,13 @@ std::string render_timing(const ReportProblem& p) {
 std::string names_of(const std::vector<std::string>& names, const std::vector<size_t>& picks) {
     std::vector<std::string> chosen;
     for (size_t i : picks) chosen.push_back(names.at(i));
-    return chosen.empty() ? "none" : join(chosen, ", ");
+    return chosen.empty() ? "none" : fmt::format("{}", fmt::join(chosen, ", "));
 }
 
 std::string requirement_names(const CoverInput& in, const std::vector<size_t>& picks) {
     std::vector<std::string> chosen;
     for (size_t r : picks) chosen.push_back(requirement_name(in.requirements.at(r)));
-    return chosen.empty() ? "none" : join(chosen, ", ");
+    return chosen.empty() ? "none" : fmt::format("{}", fmt::join(chosen, ", "));
 }
 
 std::string cover_matrix(const CoverInput& in, const CoverResult& c) {
@@ -166,7 +161,7 @@ std::string render_cover(const ReportProblem& p) {
     };
     item("Smallest test set meeting every requirement: " + minimum, names_of(in.tests, c.minimum));
     item("Tests that meet no requirement", names_of(in.tests, c.unneeded));
-    item("Requirements that rest on one test", single.empty() ? "none" : join(single, ", "));
+    item("Requirements that rest on one test", single.empty() ? "none" : fmt::format("{}", fmt::join(single, ", ")));
     item("Requirements that no test meets", requirement_names(in, c.unmet));
     item("Order for judges that stop at the first failure", names_of(in.tests, c.order));
     return out + "</dl>\n" + cover_matrix(in, c) + "</div>\n";
