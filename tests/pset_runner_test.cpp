@@ -321,6 +321,24 @@ TEST(Isolation, ARunReachesNothingButItsDirectory) {
     }
 }
 
+
+// ---- The fixed run that takes a host's measure -------------------------------------------
+
+// `pset_runner --calibrate` computes the same checksum every time, writes nothing else and
+// uses the processor (its CPU time is what makes a host's ratio); any other argument is refused.
+TEST(RunnerCalibration, AFixedComputation) {
+    RunOptions o;
+    o.args = {"--calibrate"};
+    const RunResult first = run_with("pset_runner", "calibration", o), second = run_with("pset_runner", "calibration", o);
+    EXPECT_EQ(describe_end(first), "exit 0") << first.err;
+    EXPECT_THAT(first.out, ::testing::MatchesRegex("[0-9]+\n"));
+    EXPECT_EQ(first.out, second.out);
+    EXPECT_FALSE(first.has_output);
+    EXPECT_GT(first.cpu_seconds, 0.005) << "it measures the start of a process, not a computation";
+    o.args = {"--fast"};
+    expect_refused(run_with("pset_runner", "calibration", o), "pset_runner");
+}
+
 // ---- pset's memory does not grow with its tests ------------------------------------------
 
 // A test past the largest that pset judges (here 2 GiB, sparse) is refused with its size;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <cmath>
 #include <fmt/format.h>
 #include <csignal>
 #include <cstdlib>
@@ -24,22 +23,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr size_t kBatchesPerSlot = 4;        // a job costs ~0.4 s over SSH: few, but enough to balance
-constexpr double kCalibrationSeconds = 0.05; // CPU time of a batch's opening runs, at least
-constexpr size_t kCalibrationRepeats = 20;   // at most
-constexpr size_t kCalibrationBytes = 64 << 10;  // its input at most, where a test is that small: it goes with every batch
-
-// The fixed run: the first run's program on the largest input that is small enough, else
-// on the smallest.
-const RunRequest& fixed_run(const std::vector<RunRequest>& runs) {
-    const RunRequest* best = &runs.front();
-    auto size = [](const RunRequest& r) { return r.options.input ? r.options.input->size() : 0; };
-    for (const RunRequest& r : runs) {
-        if (r.program != runs.front().program) continue;
-        const bool fits = size(r) <= kCalibrationBytes, best_fits = size(*best) <= kCalibrationBytes;
-        if (fits ? !best_fits || size(r) > size(*best) : !best_fits && size(r) < size(*best)) best = &r;
-    }
-    return *best;
-}
+constexpr size_t kCalibrationRepeats = 3;    // the fixed run's repeats that open a batch, a warm-up first
 
 std::string trimmed(const std::string& line) {
     const size_t from = line.find_first_not_of(" \t\r");
@@ -214,18 +198,21 @@ RunOptions widened(RunOptions o) {
     return o;
 }
 
-// The fixed run that opens every batch, its repeats (the first a warm-up), and their time here.
+// The fixed run that opens every batch, its repeats (the first a warm-up), and their time
+// here: pset_runner's own fixed work (`--calibrate`), copied to every host as the runner is.
 struct Calibration {
     RunRequest run;
-    size_t repeats = 2;
+    size_t repeats = kCalibrationRepeats;
     double here = 1e-6;
 };
 
-Calibration calibrate(const RunRequest& run) {
-    Calibration c{run};
-    const double once = std::max(run_program_at(run.program, run.letter, run.options).cpu_seconds, 1e-4);
-    c.repeats = std::clamp<size_t>(static_cast<size_t>(std::ceil(kCalibrationSeconds / once)), 1, kCalibrationRepeats) + 1;
-    c.here = std::max(cpu_of(run_programs_at(std::vector<RunRequest>(c.repeats, run)), c.repeats), 1e-6);
+Calibration calibrate(const std::string& runner) {
+    RunOptions o;
+    o.args = {"--calibrate"};
+    o.cpu_limit = 10;
+    o.memory_limit_mib = 64;
+    Calibration c{{runner, "calibration", o}};
+    c.here = std::max(cpu_of(run_programs_at(std::vector<RunRequest>(c.repeats, c.run)), c.repeats), 1e-6);
     return c;
 }
 
@@ -351,7 +338,7 @@ HostsReport run_on_hosts(const std::vector<RunRequest>& runs, const std::vector<
         return report;
     }
     report.joblog = options.joblog.empty() ? work.path + "/joblog" : options.joblog;
-    const Calibration fixed = calibrate(fixed_run(runs));
+    const Calibration fixed = calibrate(options.runner);
     const std::vector<std::string> programs = write_batches(work, runs, batches, fixed, options.runner);
 
     const std::string hosts = programs.empty() ? "" : live_hosts(work, options);

@@ -47,8 +47,8 @@ size_t host_slots(const std::string& file);
 std::vector<std::vector<size_t>> batches_of(const std::vector<std::vector<size_t>>& groups, size_t slots);
 
 // Makes `runs` on the hosts, batch by batch, into `results` (as many as runs). Every batch
-// opens with repeats of a fixed run (the first run's program on a small input), made here
-// first as well: the ratio of the two times is the host's speed. `progress(done, total)`
+// opens with repeats of a fixed run (`pset_runner --calibrate`), made here first as well:
+// the ratio of the two times is the host's speed. `progress(done, total)`
 // counts the runs whose batch came back.
 HostsReport run_on_hosts(const std::vector<RunRequest>& runs, const std::vector<std::vector<size_t>>& batches,
                          const HostsOptions& options, std::vector<RunResult>& results,
