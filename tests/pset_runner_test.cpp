@@ -339,6 +339,36 @@ TEST(RunnerCalibration, AFixedComputation) {
     expect_refused(run_with("pset_runner", "calibration", o), "pset_runner");
 }
 
+// A batch that opens with fixed runs widens the limits of the runs after them by the
+// helper's own time on those over the time given as this machine's: told that this machine
+// took a quarter of that, it lets a run that spins go on four times as long as its limit.
+TEST(RunnerCalibration, ABatchWidensItsLimitsByItsRatio) {
+    const TempDir dir;
+    RunOptions fixed;
+    fixed.args = {"--calibrate"};
+    double here = 0;
+    for (int i = 0; i < 3; ++i) {
+        const RunResult r = run_with("pset_runner", "calibration", fixed);
+        if (i > 0) here += r.cpu_seconds;
+    }
+    const RunRequest calibration{program_path("pset_runner"), "calibration", fixed};
+    RunOptions spin;
+    spin.cpu_limit = 0.2;
+    spin.time_limit = 20;
+    const std::vector<RunRequest> batch = {calibration, calibration, calibration, {fixture("x_spin"), "x", spin}};
+    for (const bool scaled : {false, true}) {
+        SCOPED_TRACE(scaled ? "scaled" : "not scaled");
+        const std::string request = (dir.path / "b.req").string(), answer = (dir.path / "b.res").string();
+        ASSERT_TRUE(write_batch(request, batch, scaled ? BatchScaling{3, here / 4, 1} : BatchScaling{}));
+        ASSERT_EQ(std::system((program_path("pset_runner") + " < " + request + " > " + answer).c_str()), 0);
+        const std::optional<std::vector<RunResult>> results = read_results(answer, batch.size());
+        ASSERT_TRUE(results);
+        EXPECT_TRUE(results->back().timed_out);
+        if (scaled) EXPECT_GT(results->back().cpu_seconds, 0.5);
+        else EXPECT_LT(results->back().cpu_seconds, 0.5);
+    }
+}
+
 // ---- pset's memory does not grow with its tests ------------------------------------------
 
 // A test past the largest that pset judges (here 2 GiB, sparse) is refused with its size;

@@ -187,15 +187,16 @@ void scale(RunResult& r, double ratio, const RunOptions& options) {
     if (options.cpu_limit > 0 && r.cpu_seconds >= options.cpu_limit) r.timed_out = true;
 }
 
-// A host's limits: the CPU-time limit and the wall-clock cap widened, so that a host up to
-// this much slower stops no run that this machine would let finish; its time, scaled, is
-// judged here. A run stopped on a host slower than that may have been stopped early, and is
-// made again here. Wider would cost the runs that time out that much more.
-constexpr double kHostSlack = 1.5;
-RunOptions widened(RunOptions o) {
-    o.cpu_limit *= kHostSlack;
-    o.time_limit *= kHostSlack;
-    return o;
+// A host's limits are this machine's times its batch's own ratio (the host measures it on the
+// fixed runs that open the batch, before the work), and a margin: the batch's ratio and the
+// host's median differ a little, and a run that the host stops early must be made again here.
+constexpr double kHostMargin = 1.1;
+
+// A run stopped on its host before its time, scaled to this machine's, reached a limit here:
+// its batch measured the host faster than the host's median, and its limits were too tight.
+bool stopped_early(const RunResult& r, const RunOptions& o) {
+    const double wall = o.time_limit > 0 ? o.time_limit : 2 * o.cpu_limit + 1;
+    return r.timed_out && (o.cpu_limit <= 0 || r.cpu_seconds < o.cpu_limit) && r.wall_seconds < wall;
 }
 
 // The fixed run that opens every batch, its repeats (the first a warm-up), and their time
@@ -223,13 +224,12 @@ std::vector<std::string> write_batches(const Work& work, const std::vector<RunRe
                                        const std::string& runner) {
     std::vector<RunRequest> requests(fixed.repeats, fixed.run);
     requests.insert(requests.end(), runs.begin(), runs.end());
-    for (size_t i = fixed.repeats; i < requests.size(); ++i) requests[i].options = widened(requests[i].options);
     const std::vector<std::string> programs = copy_programs(work, requests, runner);
     std::ofstream list(work.path + "/batches");
     for (size_t b = 0; b < batches.size(); ++b) {
         std::vector<RunRequest> batch(requests.begin(), requests.begin() + static_cast<ptrdiff_t>(fixed.repeats));
         for (const size_t i : batches[b]) batch.push_back(requests[fixed.repeats + i]);
-        write_batch(work.path + "/b/" + std::to_string(b) + ".req", batch);
+        write_batch(work.path + "/b/" + std::to_string(b) + ".req", batch, {fixed.repeats, fixed.here, kHostMargin});
         list << work.at("b/" + std::to_string(b) + ".req") << "\n";
     }
     return programs;
@@ -278,9 +278,12 @@ void collect(const Work& work, const std::vector<RunRequest>& runs, const std::v
     for (size_t b = 0; b < batches.size(); ++b)
         if (!ran_on[b].empty())
             for (const size_t i : batches[b]) {
-                if (not_started(results[i])) unstarted.push_back(i);
-                else if (results[i].timed_out && ratio[ran_on[b]] > kHostSlack) stopped.push_back(i);
+                if (not_started(results[i])) {
+                    unstarted.push_back(i);
+                    continue;
+                }
                 scale(results[i], ratio[ran_on[b]], runs[i].options);
+                if (stopped_early(results[i], runs[i].options)) stopped.push_back(i);
             }
     make_here(stopped);
     make_here(unstarted);
@@ -317,11 +320,10 @@ size_t host_slots(const std::string& file) {
     return std::max<size_t>(slots, 1);
 }
 
-std::vector<std::vector<size_t>> batches_of(const std::vector<std::vector<size_t>>& groups, size_t slots) {
-    const size_t count = std::min(groups.size(), std::max<size_t>(slots, 1) * kBatchesPerSlot);
+std::vector<std::vector<size_t>> batches_of(size_t runs, size_t slots) {
+    const size_t count = std::min(runs, std::max<size_t>(slots, 1) * kBatchesPerSlot);
     std::vector<std::vector<size_t>> batches(count);
-    for (size_t g = 0; g < groups.size(); ++g)
-        batches[g % count].insert(batches[g % count].end(), groups[g].begin(), groups[g].end());
+    for (size_t i = 0; i < runs; ++i) batches[i % count].push_back(i);
     return batches;
 }
 
@@ -365,12 +367,10 @@ HostsReport run_on_hosts(const std::vector<RunRequest>& runs, const std::vector<
     return report;
 }
 
-std::vector<RunResult> run_groups_on_hosts(const std::vector<RunRequest>& runs,
-                                           const std::vector<std::vector<size_t>>& groups,
-                                           const HostsOptions& options, HostsReport* total,
-                                           const std::function<void(size_t, size_t)>& progress) {
+std::vector<RunResult> run_all_on_hosts(const std::vector<RunRequest>& runs, const HostsOptions& options,
+                                        HostsReport* total, const std::function<void(size_t, size_t)>& progress) {
     std::vector<RunResult> results;
-    const HostsReport report = run_on_hosts(runs, batches_of(groups, host_slots(options.file)), options, results, progress);
+    const HostsReport report = run_on_hosts(runs, batches_of(runs.size(), host_slots(options.file)), options, results, progress);
     if (total) add_report(*total, report);
     return results;
 }

@@ -32,7 +32,7 @@ struct HostsReport {
     std::vector<HostSpeed> hosts;
     size_t batches = 0;
     size_t run_here = 0;                     // batches that came back without a result
-    size_t stopped_here = 0;                 // runs stopped on a much slower host, made again here
+    size_t stopped_here = 0;                 // runs a host stopped before this machine would, made again here
     size_t unstarted_here = 0;               // runs that could not start on their host, made again here
     std::string failure;                     // why no host could be used, or ""
 };
@@ -41,10 +41,12 @@ struct HostsReport {
 // CPUs of this machine), at least 1.
 size_t host_slots(const std::string& file);
 
-// Groups of runs (the runs of one test, which must travel together) dealt into batches, a
-// few per slot, the groups in order: each batch pays one job's cost (a login, two transfers)
-// and a few batches a slot keep the hosts busy to the end.
-std::vector<std::vector<size_t>> batches_of(const std::vector<std::vector<size_t>>& groups, size_t slots);
+// Runs 0..runs-1 dealt into batches in turn, a few batches per slot: each batch pays one
+// job's cost (a login, two transfers) and a few batches a slot keep the hosts busy to the
+// end. Nothing tells a run's cost before it is made, and a test's runs (the callers list
+// them together, the large tests first) are where the slow ones gather, so each of a test's
+// runs goes to another batch, and every batch gets its share of the large tests.
+std::vector<std::vector<size_t>> batches_of(size_t runs, size_t slots);
 
 // Makes `runs` on the hosts, batch by batch, into `results` (as many as runs). Every batch
 // opens with repeats of a fixed run (`pset_runner --calibrate`), made here first as well:
@@ -54,13 +56,11 @@ HostsReport run_on_hosts(const std::vector<RunRequest>& runs, const std::vector<
                          const HostsOptions& options, std::vector<RunResult>& results,
                          const std::function<void(size_t, size_t)>& progress = {});
 
-// The one way the commands hand runs to the hosts: `groups` (runs that share a test) dealt
-// into batches for the hosts file's slots, made there, and what the hosts did added to
-// `total` (when given). The results come back in the order of `runs`.
-std::vector<RunResult> run_groups_on_hosts(const std::vector<RunRequest>& runs,
-                                           const std::vector<std::vector<size_t>>& groups,
-                                           const HostsOptions& options, HostsReport* total,
-                                           const std::function<void(size_t, size_t)>& progress = {});
+// The one way the commands hand runs to the hosts: `runs` dealt into batches for the hosts
+// file's slots, made there, and what the hosts did added to `total` (when given). The
+// results come back in the order of `runs`.
+std::vector<RunResult> run_all_on_hosts(const std::vector<RunRequest>& runs, const HostsOptions& options,
+                                        HostsReport* total, const std::function<void(size_t, size_t)>& progress = {});
 
 // `part` added to `total`: the batches counted, each host's ratio the mean of the two,
 // weighted by their batches.

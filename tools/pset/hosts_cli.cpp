@@ -26,7 +26,7 @@ std::string hosts_header(const HostsReport& report) {
         text += fmt::format("hosts: {} of {} came back without results and ran on this machine\n",
                             report.run_here, plural(report.batches, "batch", "batches"));
     if (report.stopped_here > 0)
-        text += fmt::format("hosts: {} stopped at the limit on a host too slow to tell ran again on this machine\n",
+        text += fmt::format("hosts: {} stopped on their host before the limit here ran again on this machine\n",
                             plural(report.stopped_here, "run", "runs"));
     if (report.unstarted_here > 0)
         text += fmt::format("hosts: {} could not start on their host and ran again on this machine\n",

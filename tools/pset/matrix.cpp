@@ -143,17 +143,11 @@ RunRequest request_of(const Job& job, const RunSettings& settings, bool elsewher
     return RunRequest{(fs::path(settings.bin_dir) / name).string(), job.problem->problem.lower(), options};
 }
 
-// The jobs on the hosts: a test's runs in one batch, so that its input travels once.
+// The jobs on the hosts, each run carrying its test's bytes.
 void run_jobs_on_hosts(const std::vector<Job>& jobs, const RunSettings& settings) {
     std::vector<RunRequest> runs;
-    std::vector<std::vector<size_t>> groups;
-    for (size_t i = 0; i < jobs.size(); ++i) {
-        if (i == 0 || jobs[i].problem != jobs[i - 1].problem || jobs[i].test != jobs[i - 1].test) groups.emplace_back();
-        groups.back().push_back(i);
-        runs.push_back(request_of(jobs[i], settings, true));
-    }
-    const std::vector<RunResult> results =
-        run_groups_on_hosts(runs, groups, settings.hosts, settings.hosts_report, settings.progress);
+    for (const Job& job : jobs) runs.push_back(request_of(job, settings, true));
+    const std::vector<RunResult> results = run_all_on_hosts(runs, settings.hosts, settings.hosts_report, settings.progress);
     for (size_t i = 0; i < jobs.size(); ++i) {
         jobs[i].problem->cells[jobs[i].test][jobs[i].solution].run = results[i];
         if (jobs[i].solution == 0) judge_cell(*jobs[i].problem, jobs[i].test, 0);

@@ -169,24 +169,20 @@ StressSetup stress_setup(const MutateSetup& setup, const MutantResult& r, const 
 constexpr int64_t kHostChunkBytes = int64_t{256} << 20;
 
 // The mutants of `chunk` judged on the hosts: each one's runs on every test that judges, made
-// there (the runs on one test go together), then judged here in the order of a judging made
+// there, then judged here in the order of a judging made
 // here. Returns the runs made there.
 int64_t judge_chunk_on_hosts(const MutateSetup& setup, const Answers& answers, const std::vector<size_t>& chunk,
                              MutateResult& result) {
     std::vector<RunRequest> runs;
     std::vector<std::pair<size_t, size_t>> of;   // mutant, test
-    std::map<size_t, std::vector<size_t>> by_test;
     for (const size_t i : chunk)
         for (const size_t t : answers.order) {
             RunOptions options = run_options(setup.limits);
             options.input = setup.tests[t].text();
-            by_test[t].push_back(runs.size());
             of.emplace_back(i, t);
             runs.push_back({program_of(setup, result.mutants[i].mutant), setup.problem.lower(), options});
         }
-    std::vector<std::vector<size_t>> groups;
-    for (auto& [t, group] : by_test) groups.push_back(std::move(group));
-    std::vector<RunResult> made = run_groups_on_hosts(runs, groups, setup.hosts, setup.hosts_report, [&](size_t done, size_t total) {
+    std::vector<RunResult> made = run_all_on_hosts(runs, setup.hosts, setup.hosts_report, [&](size_t done, size_t total) {
         if (setup.progress) setup.progress(fmt::format("{}/{} runs of mutants on the hosts", done, total));
     });
     std::map<size_t, std::map<size_t, RunResult>> by_mutant;

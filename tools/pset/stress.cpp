@@ -236,16 +236,14 @@ std::optional<size_t> search_on_hosts(const StressSetup& setup, size_t budget, S
         const size_t count = std::min(chunk, budget - from);
         std::vector<std::string> tests(count);
         std::vector<RunRequest> runs;
-        std::vector<std::vector<size_t>> groups;
         for (size_t k = 0; k < count; ++k) {
             problems::Request request = setup.options;
             request.seed = test_seed(setup.seed, static_cast<int64_t>(from + k) + 1);
             tests[k] = problems::generate(request);
             const std::vector<RunRequest> pair = trial_requests(setup, tests[k]);
-            groups.push_back({runs.size(), runs.size() + 1});
             runs.insert(runs.end(), pair.begin(), pair.end());
         }
-        std::vector<RunResult> made = run_groups_on_hosts(runs, groups, setup.hosts, setup.hosts_report, [&](size_t done, size_t) {
+        std::vector<RunResult> made = run_all_on_hosts(runs, setup.hosts, setup.hosts_report, [&](size_t done, size_t) {
             if (setup.progress)
                 setup.progress(fmt::format("{} on the hosts, {:.1f} s", plural(static_cast<int64_t>(from + done / 2), "test", "tests"),
                                            since(start)));

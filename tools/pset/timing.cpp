@@ -69,21 +69,14 @@ RunRequest cell_request(const Problem_data& d, const Cell& c, double cap, int32_
 // A run's time, or -1 when it was stopped at the cap.
 double seconds_of(const RunResult& r, double cap) { return r.timed_out || r.cpu_seconds >= cap ? -1.0 : r.cpu_seconds; }
 
-// Runs every cell `times` more times on the hosts: the runs on one test go together, and
-// their times come back scaled to this machine's.
+// Runs every cell `times` more times on the hosts; their times come back scaled to this
+// machine's.
 void run_cells_on_hosts(const Problem_data& d, const std::vector<Cell*>& cells, std::vector<std::pair<Cell*, double>>& done,
                         double cap, const std::string& step) {
     const TimeOptions& o = *d.options;
     std::vector<RunRequest> runs;
-    std::map<size_t, std::vector<size_t>> by_test;
-    for (size_t k = 0; k < done.size(); ++k) {
-        Cell* c = cells[k % cells.size()];
-        runs.push_back(cell_request(d, *c, cap, -1));
-        by_test[c->test].push_back(k);
-    }
-    std::vector<std::vector<size_t>> groups;
-    for (auto& [test, group] : by_test) groups.push_back(std::move(group));
-    const std::vector<RunResult> made = run_groups_on_hosts(runs, groups, o.hosts, o.hosts_report, [&](size_t n, size_t total) {
+    for (size_t k = 0; k < done.size(); ++k) runs.push_back(cell_request(d, *cells[k % cells.size()], cap, -1));
+    const std::vector<RunResult> made = run_all_on_hosts(runs, o.hosts, o.hosts_report, [&](size_t n, size_t total) {
         if (o.progress) o.progress(fmt::format("problem {}: {}, {}/{} runs on the hosts", d.problem->letter, step, n, total));
     });
     for (size_t k = 0; k < done.size(); ++k) done[k] = {cells[k % cells.size()], seconds_of(made[k], cap)};

@@ -1432,6 +1432,7 @@ NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(RunOptions, args, input, input_file, output_i
                                    memory_limit_mib, output_limit_bytes, file_limit, stream_kept_bytes, process_limit,
                                    isolated, cpu)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(RunRequest, program, letter, options)
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(BatchScaling, repeats, here, margin)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(RunResult, exited, status, signal, timed_out, memory_exceeded, output_exceeded,
                                    has_output, output, out, err, cpu_seconds, wall_seconds, peak_kib, failure)
 
@@ -1664,6 +1665,38 @@ std::vector<RunResult> run_programs_at(const std::vector<RunRequest>& runs) {
     return results;
 }
 
+namespace {
+
+// How much the limits of a scaled batch's later runs are widened, from its fixed runs' CPU time.
+double limit_factor(double fixed, const BatchScaling& scaling) {
+    const double slowness = scaling.here > 0 && fixed > 0 ? std::clamp(fixed / scaling.here, 0.1, 10.0) : 1.0;
+    return slowness * scaling.margin;
+}
+
+// One request's runs, each answered as soon as it ends: a list, or a batch that opens with
+// fixed runs ({"scaling": ..., "runs": [...]}). False when the helper is to stop.
+bool serve_request(const nlohmann::json& request) {
+    const bool scaled = request.is_object();
+    const BatchScaling scaling = scaled ? request.at("scaling").get<BatchScaling>() : BatchScaling{};
+    const nlohmann::json& runs = scaled ? request.at("runs") : request;
+    double fixed = 0, factor = 1;
+    size_t k = 0;
+    for (const nlohmann::json& run : runs.get_ref<const nlohmann::json::array_t&>()) {
+        RunRequest asked = run.get<RunRequest>();
+        if (k >= scaling.repeats) {
+            asked.options.cpu_limit *= factor;
+            asked.options.time_limit *= factor;
+        }
+        const RunResult r = run_here(from_here(asked.program), asked.letter, asked.options);
+        if (k > 0 && k < scaling.repeats) fixed += r.cpu_seconds;
+        if (++k == scaling.repeats) factor = limit_factor(fixed, scaling);
+        if (stop_signal || !wire::send(1, r)) return false;
+    }
+    return !stop_signal;
+}
+
+}  // namespace
+
 int serve_runs() {
     // An interrupt, a termination or the end of the caller (PR_SET_PDEATHSIG) ends the run
     // in progress and everything it started; as a subreaper the helper inherits the
@@ -1674,23 +1707,19 @@ int serve_runs() {
     prctl(PR_SET_CHILD_SUBREAPER, 1);
     if (places().isolated && geteuid() == 0 && !make_isolated_network()) return 1;
     try {
-        for (nlohmann::json request; await_request() && wire::receive(0, request);) {
-            for (const nlohmann::json& run : request.get_ref<const nlohmann::json::array_t&>()) {
-                const RunRequest asked = run.get<RunRequest>();
-                const RunResult r = run_here(from_here(asked.program), asked.letter, asked.options);
-                if (stop_signal || !wire::send(1, r)) break;
-            }
-            if (stop_signal) break;
-        }
+        for (nlohmann::json request; await_request() && wire::receive(0, request);)
+            if (!serve_request(request)) break;
     } catch (const nlohmann::json::exception&) {
         return 1;                            // a request that is no request: the caller is broken
     }
     return stop_signal ? 128 + stop_signal : 0;
 }
 
-bool write_batch(const std::string& path, const std::vector<RunRequest>& runs) {
-    nlohmann::json request = nlohmann::json::array();
-    for (const RunRequest& run : runs) request.push_back(run);
+bool write_batch(const std::string& path, const std::vector<RunRequest>& runs, const BatchScaling& scaling) {
+    nlohmann::json list = nlohmann::json::array();
+    for (const RunRequest& run : runs) list.push_back(run);
+    const nlohmann::json request =
+        scaling.repeats > 0 ? nlohmann::json{{"scaling", scaling}, {"runs", std::move(list)}} : std::move(list);
     const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) return false;
     const bool sent = wire::send(fd, request);

@@ -116,7 +116,18 @@ int serve_runs();
 // the file it writes back, for runs made on another machine. A program named by a relative
 // path is found from the helper's current directory. read_results gives nothing for a file
 // that is missing, cut short or not the answer to `count` runs.
-bool write_batch(const std::string& path, const std::vector<RunRequest>& runs);
+//
+// A batch can open with `repeats` runs of a fixed run whose CPU time on this machine (the
+// first repeat, a warm-up, left out) was `here`: the helper that serves it then multiplies
+// the CPU and wall-clock limits of the runs after them by its own time on those repeats over
+// `here` (clamped to 0.1 to 10) and by `margin`, so that a slower machine stops a run where
+// this one would, a little later, and a faster one no later.
+struct BatchScaling {
+    size_t repeats = 0;
+    double here = 0;
+    double margin = 1;
+};
+bool write_batch(const std::string& path, const std::vector<RunRequest>& runs, const BatchScaling& scaling = {});
 std::optional<std::vector<RunResult>> read_results(const std::string& path, size_t count);
 
 // The bytes of a file (empty when it cannot be read).
