@@ -224,7 +224,7 @@ Trial judged(const StressSetup& setup, RunResult reference, RunResult solution) 
 // pays for its login and its copies.
 constexpr size_t kTestsPerSlot = 100;
 
-// The search on hosts: chunks of tests in order, each test's pair of runs a group of its own;
+// The search on hosts: chunks of tests in order, each test's pair of runs made there;
 // the first failing test of a chunk (that is not passed over) ends it. Returns its index, its
 // trial in `failing`, its input in `inputs`.
 std::optional<size_t> search_on_hosts(const StressSetup& setup, size_t budget, StressResult& result,
