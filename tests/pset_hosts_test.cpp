@@ -321,6 +321,50 @@ TEST(PsetHosts, HostsThatCannotBeUsed) {
     }
 }
 
+// A host whose fixed runs fail gives no ratio: its batches are made here (a failed run's
+// millisecond would make its times a hundred times too long); where they fail here too, no
+// host is used. The runner copied to the hosts is a wrapper that fails `--calibrate` on the
+// hosts whose names match a pattern ("*": here as well).
+TEST(PsetHosts, FixedRunsThatFail) {
+    const TempDir dir;
+    const fs::path root = dir.path / "hosts";
+    fs::create_directories(root);
+    setenv("FAKE_SSH_ROOT", root.c_str(), 1);
+    auto wrapper = [&](const std::string& failing) {
+        const std::string path = dir.write("runner", "#!/bin/sh\n"
+                                                     "if [ \"$1\" = --calibrate ]; then\n"
+                                                     "    case \"$(basename \"$HOME\")\" in " + failing + ") exit 3 ;; esac\n"
+                                                     "fi\n"
+                                                     "exec " + program_path("pset_runner") + " \"$@\"\n");
+        fs::permissions(path, fs::perms::owner_all);
+        return path;
+    };
+    RunOptions sum;
+    sum.input = "1 2\n";
+    sum.cpu_limit = 5;
+    const std::vector<RunRequest> runs(6, RunRequest{fixture("x_sum"), "x", sum});
+    struct Case {
+        const char* name;
+        const char* failing;                 // the hosts' names (a shell pattern) where --calibrate fails
+        bool refused;                        // no host used at all
+    } const cases[] = {{"on the host", "hbad", false}, {"here as well", "*", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HostsOptions options{dir.write("hosts.txt", "2/hbad\n"), kSsh, (dir.path / "joblog").string(), wrapper(c.failing)};
+        HostsReport report;
+        const std::vector<RunResult> results = run_all_on_hosts(runs, options, &report);
+        ASSERT_EQ(results.size(), runs.size());
+        for (const RunResult& r : results) expect_answer(r, "3\n");
+        if (c.refused) {
+            EXPECT_THAT(report.failure, HasSubstr("--calibrate) fails on this machine"));
+        } else {
+            EXPECT_EQ(report.failure, "");
+        }
+        EXPECT_TRUE(report.hosts.empty()) << report.hosts.front().host << " gave a ratio";
+        EXPECT_EQ(report.run_here, report.batches);
+    }
+}
+
 // Batches: a few a slot, the runs dealt in turn, so that the runs of one test (listed
 // together) go to different batches.
 TEST(PsetHosts, Batches) {

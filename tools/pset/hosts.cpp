@@ -205,7 +205,17 @@ struct Calibration {
     RunRequest run;
     size_t repeats = kCalibrationRepeats;
     double here = 1e-6;
+    bool ran = false;                        // every repeat here ended with exit 0
 };
+
+// The fixed runs that open a batch's results all ended with exit 0: a time of a run that
+// failed (one that could not start takes a millisecond) is no measure of its machine.
+bool fixed_runs_ended(const std::vector<RunResult>& results, size_t repeats) {
+    if (results.size() < repeats) return false;
+    return std::all_of(results.begin(), results.begin() + static_cast<ptrdiff_t>(repeats), [](const RunResult& r) {
+        return r.failure.empty() && r.exited && r.status == 0 && !r.timed_out && !r.memory_exceeded && !r.output_exceeded;
+    });
+}
 
 Calibration calibrate(const std::string& runner) {
     RunOptions o;
@@ -213,7 +223,9 @@ Calibration calibrate(const std::string& runner) {
     o.cpu_limit = 10;
     o.memory_limit_mib = 64;
     Calibration c{{runner, "calibration", o}};
-    c.here = std::max(cpu_of(run_programs_at(std::vector<RunRequest>(c.repeats, c.run)), c.repeats), 1e-6);
+    const std::vector<RunResult> made = run_programs_at(std::vector<RunRequest>(c.repeats, c.run));
+    c.here = std::max(cpu_of(made, c.repeats), 1e-6);
+    c.ran = fixed_runs_ended(made, c.repeats);
     return c;
 }
 
@@ -243,8 +255,8 @@ bool not_started(const RunResult& r) {
     return r.failure.empty() && r.exited && r.status == 127 && r.err.empty() && r.out.empty() && !r.has_output;
 }
 
-// Each batch's results from its file, made here where a host gave none; each host's ratio
-// from its fixed runs, and its times scaled by it.
+// Each batch's results from its file, made here where a host gave none or its fixed runs
+// failed; each host's ratio from its fixed runs, and its times scaled by it.
 void collect(const Work& work, const std::vector<RunRequest>& runs, const std::vector<std::vector<size_t>>& batches,
              const Calibration& fixed, HostsReport& report, std::vector<RunResult>& results) {
     const std::map<size_t, std::string> host_of = hosts_of_jobs(work.path + "/joblog.part");
@@ -260,7 +272,7 @@ void collect(const Work& work, const std::vector<RunRequest>& runs, const std::v
         std::optional<std::vector<RunResult>> got =
             read_results(work.path + "/b/" + std::to_string(b) + ".res", fixed.repeats + batches[b].size());
         const auto host = host_of.find(b + 1);
-        if (!got || host == host_of.end()) {
+        if (!got || host == host_of.end() || !fixed_runs_ended(*got, fixed.repeats)) {
             make_here(batches[b]);
             ++report.run_here;
             continue;
@@ -343,7 +355,7 @@ HostsReport run_on_hosts(const std::vector<RunRequest>& runs, const std::vector<
     const Calibration fixed = calibrate(options.runner);
     const std::vector<std::string> programs = write_batches(work, runs, batches, fixed, options.runner);
 
-    const std::string hosts = programs.empty() ? "" : live_hosts(work, options);
+    const std::string hosts = programs.empty() || !fixed.ran ? "" : live_hosts(work, options);
     auto done_runs = [&] {
         size_t done = 0;
         std::error_code ec;
@@ -352,7 +364,8 @@ HostsReport run_on_hosts(const std::vector<RunRequest>& runs, const std::vector<
         return done;
     };
     std::error_code ec;
-    if (programs.empty()) report.failure = "cannot copy the programs into " + work.path;
+    if (!fixed.ran) report.failure = "the fixed run (" + options.runner + " --calibrate) fails on this machine";
+    else if (programs.empty()) report.failure = "cannot copy the programs into " + work.path;
     else if (hosts.empty()) report.failure = "cannot run GNU Parallel (parallel)";
     else if (fs::file_size(hosts, ec) == 0) report.failure = "no host of " + options.file + " answers";
     else
