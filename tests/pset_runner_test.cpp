@@ -17,6 +17,7 @@
 #include <nlohmann/json.hpp>
 #include <sys/socket.h>
 #include <thread>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using ::testing::HasSubstr;
@@ -166,6 +167,32 @@ TEST(RunnerCounts, TheCpuTimeOfEveryProcess) {
         EXPECT_EQ(cell["end"], "exit 0");
         EXPECT_GE(cell["cpu_seconds"].get<double>(), 1.2);
         set.expect_nothing_left();
+    }
+}
+
+// Where RLIMIT_NPROC caps a run's processes (no cgroups), the kernel counts every process of
+// the run's user: a run does not share its user with the machine. With 130 processes of
+// nobody's elsewhere (more than a run may have), every run still starts, in every mode.
+TEST(RunnerCounts, ProcessesOfOthersDoNotCount) {
+    if (geteuid() != 0) GTEST_SKIP() << "runs become another user only when root runs them";
+    std::vector<pid_t> others;
+    for (int i = 0; i < 130; ++i) {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            if (setgid(65534) == 0 && setuid(65534) == 0) pause();
+            _exit(0);
+        }
+        if (pid > 0) others.push_back(pid);
+    }
+    const FakeSet set(FakeSet::Names{{"x_sum_spaced", "x_sum_spaced"}});
+    for (const std::string mode : {"", "no-cgroups"}) {
+        SCOPED_TRACE("PSET_RUNNER=" + mode);
+        const json out = set.run({"PSET_RUNNER=" + mode});
+        EXPECT_EQ(FakeSet::cell(out, "x_sum_spaced")["verdict"], "right") << out.dump();
+    }
+    for (const pid_t pid : others) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
     }
 }
 

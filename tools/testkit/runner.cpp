@@ -38,7 +38,8 @@ namespace {
 constexpr int64_t kDefaultOutputLimit = int64_t{64} << 20;
 constexpr int32_t kDefaultFileLimit = 64;
 constexpr int32_t kDefaultProcessLimit = 128;
-constexpr uid_t kNobody = 65534;             // the user an isolated run runs as
+constexpr uid_t kNobody = 65534;             // the user an isolated run runs as, in cgroups
+constexpr uid_t kRunUsers = 0x50000000;      // the first user of runs capped by RLIMIT_NPROC
 
 bool is_helper = false;                      // this process is pset_runner (serve_runs)
 
@@ -841,6 +842,7 @@ struct ChildPlan {
     int cpu = -1;                            // pinned to it; -1: not pinned
     // Isolated runs.
     bool isolated = false;
+    uid_t user = kNobody;                    // the user it runs as, when root runs it
     int go = -1, report = -1;                // pipes: the start signal in, the report out
     const char* root = nullptr;
     const char* proc = nullptr;              // root + "/proc"
@@ -890,7 +892,7 @@ struct ChildPlan {
     dup2(err, 2);
     if (plan.isolated && geteuid() == 0) {
         // Root no more: "nobody", without capabilities, and no way back (setuid programs).
-        if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(127);
+        if (setgroups(0, nullptr) != 0 || setgid(plan.user) != 0 || setuid(plan.user) != 0) _exit(127);
     }
     if (plan.isolated) prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0);
     sigset_t none;
@@ -1194,17 +1196,26 @@ Limits limits_of(const RunOptions& o) {
             std::clamp<int64_t>(o.memory_limit_mib, 0, int64_t{1} << 40)};
 }
 
+// The user an isolated run runs as, when root runs it: nobody, where a pids group caps its
+// processes. Where RLIMIT_NPROC caps them instead, the kernel counts every process of that
+// user on the machine (other runs', a service's: with 128 of nobody's anywhere, no program
+// could start), so the runs of each thread get a user of their own, unnamed and unprivileged,
+// from a range far above the named users.
+uid_t run_user(bool grouped) {
+    return grouped ? kNobody : kRunUsers + static_cast<uid_t>(syscall(SYS_gettid));
+}
+
 // The scratch directory made ready for the run: its input, a folder where the answer file
 // must be one, and the root of an isolated run (the work folder then the unprivileged
 // user's, when root runs it).
-bool prepare(const ScratchDir& scratch, const RunOptions& options, bool isolated) {
+bool prepare(const ScratchDir& scratch, const RunOptions& options, bool isolated, uid_t user) {
     const bool input_ok = !options.input_file.empty() ? copy_into(options.input_file, scratch.in_file)
                           : options.input             ? write_bytes(scratch.in_file, *options.input)
                                                       : true;
     return !scratch.work.empty() && input_ok &&
            (!options.output_is_directory || mkdir(scratch.out_file.c_str(), 0755) == 0) &&
            (!isolated || (mkdir(scratch.root.c_str(), 0755) == 0 &&
-                          (geteuid() != 0 || chown(scratch.work.c_str(), kNobody, kNobody) == 0)));
+                          (geteuid() != 0 || chown(scratch.work.c_str(), user, user) == 0)));
 }
 
 // What is watched from here: CPU time, with RLIMIT_CPU a second later as a backstop;
@@ -1265,6 +1276,7 @@ bool plan_child(Child& c, const std::string& program, const RunOptions& options,
     plan.output_limit = static_cast<rlim_t>(limits.output);
     plan.cpu_limit = options.cpu_limit > 0 ? static_cast<rlim_t>(std::ceil(options.cpu_limit)) + 1 : 0;
     plan.process_limit = groups ? 0 : static_cast<rlim_t>(limits.processes);
+    plan.user = run_user(groups != nullptr);
     plan.cpu = options.cpu >= 0 && options.cpu < CPU_SETSIZE ? options.cpu : -1;
     // The stack may grow as far as the memory limit, as judges have it (without one, 1 GiB).
     plan.stack_limit = static_cast<rlim_t>(limits.memory_mib > 0 ? limits.memory_mib : 1024) << 20;
@@ -1348,12 +1360,12 @@ RunResult run_here(const std::string& program, const std::string& letter, const 
         return r;
     }
     const bool isolated = options.isolated && is_helper && places().isolated;
-    if (!prepare(scratch, options, isolated)) {
+    const Limits limits = limits_of(options);
+    Cgroups* grouped = groups.limit(limits.memory_mib << 20, limits.processes) ? &groups : nullptr;
+    if (!prepare(scratch, options, isolated, run_user(grouped != nullptr))) {
         r.failure = "cannot prepare the work directory";
         return r;
     }
-    const Limits limits = limits_of(options);
-    Cgroups* grouped = groups.limit(limits.memory_mib << 20, limits.processes) ? &groups : nullptr;
     const Watch watch = watch_of(options, limits, grouped, scratch, letter);
     Child child;
     if (!plan_child(child, program, options, limits, scratch, grouped, isolated)) {

@@ -25,8 +25,9 @@
 // An isolated run (where the machine allows it: root) has namespaces of its own (mount, PID,
 // network, IPC): it sees the system's programs and libraries read-only, its program's folder
 // read-only, a /proc of its own processes and a few devices, and nothing else; only its
-// directory is writable, it has no network, it runs as "nobody" without capabilities, and it
-// cannot see or signal the runner or pset. Its environment is small and fixed.
+// directory is writable, it has no network, it runs as "nobody" without capabilities (without
+// cgroups, as an unnamed user of its thread's own, so that RLIMIT_NPROC counts only its
+// processes), and it cannot see or signal the runner or pset. Its environment is small and fixed.
 struct RunOptions {
     std::vector<std::string> args;           // command-line arguments after the program name
     std::optional<std::string> input;        // bytes of "<letter>.in"; none: no input file
