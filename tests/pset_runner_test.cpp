@@ -16,8 +16,8 @@
 #include <netinet/in.h>
 #include <nlohmann/json.hpp>
 #include <sys/socket.h>
-#include <thread>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 using ::testing::HasSubstr;
@@ -348,7 +348,6 @@ TEST(Isolation, ARunReachesNothingButItsDirectory) {
     }
 }
 
-
 // ---- The fixed run that takes a host's measure -------------------------------------------
 
 // `pset_runner --calibrate` computes the same checksum every time, writes nothing else and
@@ -373,11 +372,8 @@ TEST(RunnerCalibration, ABatchWidensItsLimitsByItsRatio) {
     const TempDir dir;
     RunOptions fixed;
     fixed.args = {"--calibrate"};
-    double here = 0;
-    for (int i = 0; i < 3; ++i) {
-        const RunResult r = run_with("pset_runner", "calibration", fixed);
-        if (i > 0) here += r.cpu_seconds;
-    }
+    std::vector<RunResult> here;
+    for (int i = 0; i < 3; ++i) here.push_back(run_with("pset_runner", "calibration", fixed));
     const RunRequest calibration{program_path("pset_runner"), "calibration", fixed};
     RunOptions spin;
     spin.cpu_limit = 0.2;
@@ -386,7 +382,7 @@ TEST(RunnerCalibration, ABatchWidensItsLimitsByItsRatio) {
     for (const bool scaled : {false, true}) {
         SCOPED_TRACE(scaled ? "scaled" : "not scaled");
         const std::string request = (dir.path / "b.req").string(), answer = (dir.path / "b.res").string();
-        ASSERT_TRUE(write_batch(request, batch, scaled ? BatchScaling{3, here / 4, 1} : BatchScaling{}));
+        ASSERT_TRUE(write_batch(request, batch, scaled ? BatchScaling{3, fixed_runs_cpu(here, 3) / 4, 1} : BatchScaling{}));
         ASSERT_EQ(std::system((program_path("pset_runner") + " < " + request + " > " + answer).c_str()), 0);
         const std::optional<std::vector<RunResult>> results = read_results(answer, batch.size());
         ASSERT_TRUE(results);

@@ -165,14 +165,6 @@ std::map<size_t, std::string> hosts_of_jobs(const std::string& joblog) {
     return hosts;
 }
 
-// The CPU time of the fixed runs that open a batch, the first left out: it warms the
-// caches up (the program's pages, the runner's), and is slower by that.
-double cpu_of(const std::vector<RunResult>& results, size_t count) {
-    double sum = 0;
-    for (size_t i = 1; i < count && i < results.size(); ++i) sum += results[i].cpu_seconds;
-    return sum;
-}
-
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     const size_t n = values.size();
@@ -195,8 +187,8 @@ constexpr double kHostMargin = 1.1;
 // A run stopped on its host before its time, scaled to this machine's, reached a limit here:
 // its batch measured the host faster than the host's median, and its limits were too tight.
 bool stopped_early(const RunResult& r, const RunOptions& o) {
-    const double wall = o.time_limit > 0 ? o.time_limit : 2 * o.cpu_limit + 1;
-    return r.timed_out && (o.cpu_limit <= 0 || r.cpu_seconds < o.cpu_limit) && r.wall_seconds < wall;
+    const double wall = wall_limit(o);
+    return r.timed_out && (o.cpu_limit <= 0 || r.cpu_seconds < o.cpu_limit) && (wall <= 0 || r.wall_seconds < wall);
 }
 
 // The fixed run that opens every batch, its repeats (the first a warm-up), and their time
@@ -224,7 +216,7 @@ Calibration calibrate(const std::string& runner) {
     o.memory_limit_mib = 64;
     Calibration c{{runner, "calibration", o}};
     const std::vector<RunResult> made = run_programs_at(std::vector<RunRequest>(c.repeats, c.run));
-    c.here = std::max(cpu_of(made, c.repeats), 1e-6);
+    c.here = std::max(fixed_runs_cpu(made, c.repeats), 1e-6);
     c.ran = fixed_runs_ended(made, c.repeats);
     return c;
 }
@@ -278,7 +270,7 @@ void collect(const Work& work, const std::vector<RunRequest>& runs, const std::v
             continue;
         }
         ran_on[b] = host->second;
-        ratios[host->second].push_back(std::max(cpu_of(*got, fixed.repeats), 1e-6) / fixed.here);
+        ratios[host->second].push_back(std::max(fixed_runs_cpu(*got, fixed.repeats), 1e-6) / fixed.here);
         for (size_t k = 0; k < batches[b].size(); ++k) results[batches[b][k]] = std::move((*got)[fixed.repeats + k]);
     }
     std::map<std::string, double> ratio;

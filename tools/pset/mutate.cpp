@@ -169,8 +169,7 @@ StressSetup stress_setup(const MutateSetup& setup, const MutantResult& r, const 
 constexpr int64_t kHostChunkBytes = int64_t{256} << 20;
 
 // The mutants of `chunk` judged on the hosts: each one's runs on every test that judges, made
-// there, then judged here in the order of a judging made
-// here. Returns the runs made there.
+// there, then judged here in the order of a judging made here. Returns the runs made there.
 int64_t judge_chunk_on_hosts(const MutateSetup& setup, const Answers& answers, const std::vector<size_t>& chunk,
                              MutateResult& result) {
     std::vector<RunRequest> runs;

@@ -1225,7 +1225,7 @@ Watch watch_of(const RunOptions& options, const Limits& limits, Cgroups* groups,
                const std::string& letter) {
     Watch watch;
     watch.cpu = options.cpu_limit;
-    watch.wall = options.time_limit > 0 ? options.time_limit : options.cpu_limit > 0 ? 2 * options.cpu_limit + 1 : 0;
+    watch.wall = wall_limit(options);
     if (!groups) watch.polled_memory_kib = limits.memory_mib * 1024;
     watch.groups = groups;
     watch.scratch = &scratch;
@@ -1258,7 +1258,7 @@ struct Child {
 // made. Each file is bounded by RLIMIT_FSIZE (a write past it ends the program with SIGXFSZ);
 // processes by the pids group, else by RLIMIT_NPROC.
 bool plan_child(Child& c, const std::string& program, const RunOptions& options, const Limits& limits,
-                const ScratchDir& scratch, const Cgroups* groups, bool isolated) {
+                const ScratchDir& scratch, const Cgroups* groups, bool isolated, uid_t user) {
     ChildPlan& plan = c.plan;
     plan.program = program.c_str();
     plan.work = scratch.work.c_str();
@@ -1276,7 +1276,7 @@ bool plan_child(Child& c, const std::string& program, const RunOptions& options,
     plan.output_limit = static_cast<rlim_t>(limits.output);
     plan.cpu_limit = options.cpu_limit > 0 ? static_cast<rlim_t>(std::ceil(options.cpu_limit)) + 1 : 0;
     plan.process_limit = groups ? 0 : static_cast<rlim_t>(limits.processes);
-    plan.user = run_user(groups != nullptr);
+    plan.user = user;
     plan.cpu = options.cpu >= 0 && options.cpu < CPU_SETSIZE ? options.cpu : -1;
     // The stack may grow as far as the memory limit, as judges have it (without one, 1 GiB).
     plan.stack_limit = static_cast<rlim_t>(limits.memory_mib > 0 ? limits.memory_mib : 1024) << 20;
@@ -1362,13 +1362,14 @@ RunResult run_here(const std::string& program, const std::string& letter, const 
     const bool isolated = options.isolated && is_helper && places().isolated;
     const Limits limits = limits_of(options);
     Cgroups* grouped = groups.limit(limits.memory_mib << 20, limits.processes) ? &groups : nullptr;
-    if (!prepare(scratch, options, isolated, run_user(grouped != nullptr))) {
+    const uid_t user = run_user(grouped != nullptr);
+    if (!prepare(scratch, options, isolated, user)) {
         r.failure = "cannot prepare the work directory";
         return r;
     }
     const Watch watch = watch_of(options, limits, grouped, scratch, letter);
     Child child;
-    if (!plan_child(child, program, options, limits, scratch, grouped, isolated)) {
+    if (!plan_child(child, program, options, limits, scratch, grouped, isolated, user)) {
         r.failure = std::string("pipe: ") + std::strerror(errno);
         return r;
     }
@@ -1504,7 +1505,7 @@ std::string helper_path;                     // set once, before any thread runs
 // How long the caller waits for a run's answer: its wall-clock limit and a margin for
 // starting, ending and cleaning up (a tenth more, and ten seconds); none without a limit.
 wire::Deadline answer_deadline(const RunOptions& o) {
-    const double wall = o.time_limit > 0 ? o.time_limit : o.cpu_limit > 0 ? 2 * o.cpu_limit + 1 : 0;
+    const double wall = wall_limit(o);
     if (wall <= 0) return std::nullopt;
     return std::chrono::steady_clock::now() +
            std::chrono::milliseconds(static_cast<int64_t>(std::ceil((wall * 1.1 + 10) * 1000)));
@@ -1691,7 +1692,8 @@ bool serve_request(const nlohmann::json& request) {
     const bool scaled = request.is_object();
     const BatchScaling scaling = scaled ? request.at("scaling").get<BatchScaling>() : BatchScaling{};
     const nlohmann::json& runs = scaled ? request.at("runs") : request;
-    double fixed = 0, factor = 1;
+    std::vector<RunResult> fixed;            // the results of the fixed runs
+    double factor = 1;
     size_t k = 0;
     for (const nlohmann::json& run : runs.get_ref<const nlohmann::json::array_t&>()) {
         RunRequest asked = run.get<RunRequest>();
@@ -1700,8 +1702,8 @@ bool serve_request(const nlohmann::json& request) {
             asked.options.time_limit *= factor;
         }
         const RunResult r = run_here(from_here(asked.program), asked.letter, asked.options);
-        if (k > 0 && k < scaling.repeats) fixed += r.cpu_seconds;
-        if (++k == scaling.repeats) factor = limit_factor(fixed, scaling);
+        if (k < scaling.repeats) fixed.push_back(r);
+        if (++k == scaling.repeats) factor = limit_factor(fixed_runs_cpu(fixed, scaling.repeats), scaling);
         if (stop_signal || !wire::send(1, r)) return false;
     }
     return !stop_signal;
@@ -1725,6 +1727,16 @@ int serve_runs() {
         return 1;                            // a request that is no request: the caller is broken
     }
     return stop_signal ? 128 + stop_signal : 0;
+}
+
+double wall_limit(const RunOptions& o) {
+    return o.time_limit > 0 ? o.time_limit : o.cpu_limit > 0 ? 2 * o.cpu_limit + 1 : 0;
+}
+
+double fixed_runs_cpu(const std::vector<RunResult>& results, size_t repeats) {
+    double sum = 0;
+    for (size_t i = 1; i < repeats && i < results.size(); ++i) sum += results[i].cpu_seconds;
+    return sum;
 }
 
 bool write_batch(const std::string& path, const std::vector<RunRequest>& runs, const BatchScaling& scaling) {

@@ -47,6 +47,10 @@ struct RunOptions {
     int32_t cpu = -1;                        // the one CPU the run may use; -1: the caller's
 };
 
+// The wall-clock limit a run is held to: as given, or else twice its CPU limit and a second;
+// 0: none.
+double wall_limit(const RunOptions& options);
+
 struct RunResult {
     bool exited = false;                     // ended by exit (status is valid)
     int32_t status = -1;                     // exit status
@@ -129,6 +133,10 @@ struct BatchScaling {
     double margin = 1;
 };
 bool write_batch(const std::string& path, const std::vector<RunRequest>& runs, const BatchScaling& scaling = {});
+
+// The CPU time of a batch's fixed runs, the first left out: it warms the caches up (the
+// program's pages, the runner's), and is slower by that.
+double fixed_runs_cpu(const std::vector<RunResult>& results, size_t repeats);
 std::optional<std::vector<RunResult>> read_results(const std::string& path, size_t count);
 
 // The bytes of a file (empty when it cannot be read).
